@@ -1,0 +1,2 @@
+/** Wires the search views. */
+export function wireDiscovery(): void {}

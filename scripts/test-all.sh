@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs every test layer as its own step, so a failure names its layer, and
+# ends with one line summing them: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export NO_AT_BRIDGE=1
+
+total_pass=0; total_fail=0; failed_layers=()
+logdir=build/test-logs; mkdir -p "$logdir"
+
+count() { # layer log exit-code
+  local layer=$1 log=$2 rc=$3 pass=0 fail=0 line
+  case $layer in
+    host-unit|host-functional)
+      line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+      if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+        fail=${BASH_REMATCH[1]}; pass=$((BASH_REMATCH[2] - fail)); fi ;;
+    workspace-unit)
+      pass=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | awk '{print $3}'); pass=${pass:-0}
+      fail=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | awk '{print $3}'); fail=${fail:-0} ;;
+    end-to-end)
+      pass=$(grep -E '^ +[0-9]+ passed' "$log" | tail -1 | awk '{print $1}'); pass=${pass:-0}
+      fail=$(grep -E '^ +[0-9]+ (failed|flaky)' "$log" | awk '{s+=$1} END {print s+0}') ;;
+  esac
+  # A layer that broke before reporting still counts as a failure.
+  if [[ $rc -ne 0 && $fail -eq 0 ]]; then fail=1; fi
+  total_pass=$((total_pass + pass)); total_fail=$((total_fail + fail))
+  [[ $rc -ne 0 ]] && failed_layers+=("$layer")
+  echo "== $layer: $pass passed, $fail failed"
+}
+
+run_layer() { # name command...
+  local name=$1; shift
+  echo "== $name"
+  "$@" 2>&1 | tee "$logdir/$name.log"
+  count "$name" "$logdir/$name.log" "${PIPESTATUS[0]}"
+}
+
+run_layer host-unit ctest --test-dir build/cmake -L unit --output-on-failure
+run_layer workspace-unit npm run --silent test:unit
+run_layer host-functional ctest --test-dir build/cmake -L functional --output-on-failure
+run_layer end-to-end npm run --silent test:e2e
+
+if ((${#failed_layers[@]})); then echo "Failed layers: ${failed_layers[*]}"; fi
+echo "$total_pass passed, $total_fail failed"
+[[ $total_fail -eq 0 && ${#failed_layers[@]} -eq 0 ]]

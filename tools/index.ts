@@ -1,0 +1,2 @@
+/** Wires this subsystem's view. */
+export function wireTools(): void {}

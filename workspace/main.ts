@@ -6,6 +6,7 @@ import { installTraps, wireConsolePanel, debugLog, toggleDebugger, setConsoleHoo
 import { nav, setEntryActions, setManuscriptMode, showToast } from './frame.ts';
 import { loadSettings } from './settings.ts';
 import { declareStore } from './store.ts';
+import { setLibraryRedraw } from './save-paper.ts';
 import { exportLumeo, importLumeo } from './archive.ts';
 import { installLinkRouting } from './link-routing.ts';
 import { renderLibrary, renderKanban, renderAnalytics } from '../library/index.ts';
@@ -62,6 +63,7 @@ function start(): void {
     isSplitStream,
     focusWriter,
   });
+  setLibraryRedraw(renderLibrary);
   setConsoleHooks({ graphSurface, initGraph: () => void initGraph() });
   wireSidebar();
   wireDiscovery();

@@ -6,7 +6,8 @@ import { installTraps, wireConsolePanel, debugLog, toggleDebugger, setConsoleHoo
 import { nav, setEntryActions, setManuscriptMode, showToast } from './frame.ts';
 import { loadSettings } from './settings.ts';
 import { declareStore } from './store.ts';
-import { setLibraryRedraw } from './save-paper.ts';
+import { setLibraryRedraw, savePaper } from './save-paper.ts';
+import * as store from './store.ts';
 import { exportLumeo, importLumeo } from './archive.ts';
 import { installLinkRouting } from './link-routing.ts';
 import { renderLibrary, renderKanban, renderAnalytics } from '../library/index.ts';
@@ -48,6 +49,8 @@ function start(): void {
   installTraps();
   // The frame's verbs stay reachable by name, as page scripts and tests expect.
   Object.assign(window, { nav, showToast, debugLog });
+  // The page's scripting surface for diagnostics and end-to-end tests.
+  Object.assign(window, { __lumeo: { ...store, savePaper } });
   loadSettings((window as unknown as { __LUMEO_SETTINGS__?: unknown }).__LUMEO_SETTINGS__);
   wireConsolePanel();
   const engine = declareStore();

@@ -1,2 +1,17 @@
+// Discovery: finding papers outside the library.
+
+import { wireGlobalSearch } from './global-search.ts';
+import { wireDeepScan } from './deep-scan.ts';
+
+export { runGlobalSearch, filterResults, renderTimeline } from './global-search.ts';
+export { deepScanPaper } from './deep-scan.ts';
+export { smartFetchJSON } from './smart-fetch.ts';
+export { encodeComponent, relay1Address, relay2Address } from './relay-fetch.ts';
+export { resultCard, isWebAddress } from './result-card.ts';
+export type { CardActions } from './result-card.ts';
+
 /** Wires the search views. */
-export function wireDiscovery(): void {}
+export function wireDiscovery(): void {
+  wireGlobalSearch();
+  wireDeepScan();
+}

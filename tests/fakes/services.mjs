@@ -2,10 +2,16 @@
 // tests/fixtures/services/. Each service is one handler; a test's scenario
 // can change what it answers.
 import { send } from './http-util.mjs';
+import { semanticScholar, crossref } from './scholarly.mjs';
+import { relay1, relay2 } from './relays.mjs';
 
 const handlers = {
   // A plain page, for link and snapshot tests.
   pages: ({ res }) => send(res, 200, 'text/html; charset=utf-8', '<!doctype html><title>Page</title><p>Page</p>'),
+  s2: semanticScholar,
+  crossref,
+  relay1,
+  relay2,
 };
 
 /** Registers or replaces the handler of one service. */

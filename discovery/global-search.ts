@@ -1,0 +1,146 @@
+// Global Search: one query to Semantic Scholar (through the relays) and
+// Crossref (directly), merged, filtered, charted and drawn as cards.
+//
+// Overlapping searches are not cancelled: each one, when it finishes,
+// replaces the badges, the last results, the chart and the cards, so the
+// search that finishes last is what the view shows.
+
+import { debugLog, savePaper, settings, type Candidate } from '../workspace/index.ts';
+import { smartFetchJSON } from './smart-fetch.ts';
+import { s2SearchAddress, crossrefWorksAddress } from './service-requests.ts';
+import { mergeSearchAnswers } from './mappings.ts';
+import { applyFilters, yearCounts } from './result-filter.ts';
+import { resultCard } from './result-card.ts';
+import { deepScanPaper } from './deep-scan.ts';
+import type { YearChart } from './year-chart.ts';
+
+let lastResults: Candidate[] = [];
+let chart: YearChart | null = null;
+// Only the latest timeline request draws, however the chart module's loading interleaves.
+let timelineRequest = 0;
+
+function byId<T extends HTMLElement = HTMLElement>(id: string): T {
+  const el = document.getElementById(id);
+  if (!el) throw new Error(`Missing element #${id}`);
+  return el as T;
+}
+
+function alertBox(kind: 'danger' | 'secondary', text: string): HTMLElement {
+  const box = document.createElement('div');
+  box.className = `alert alert-${kind}`;
+  box.setAttribute('role', 'alert');
+  box.textContent = text;
+  return box;
+}
+
+function waiting(): HTMLElement {
+  const wrap = document.createElement('div');
+  wrap.className = 'text-center text-muted search-waiting';
+  const spin = document.createElement('div');
+  spin.className = 'spinner-border text-warning';
+  spin.setAttribute('role', 'status');
+  const text = document.createElement('p');
+  text.className = 'mt-2';
+  text.textContent = 'Engaging Dual-Core Engines...';
+  wrap.append(spin, text);
+  return wrap;
+}
+
+function badge(ok: boolean, okText: string, errIcon: string, errText: string): HTMLElement {
+  const b = document.createElement('span');
+  b.className = `api-status ${ok ? 'api-ok' : 'api-err'}`;
+  const icon = document.createElement('i');
+  icon.className = `bi ${ok ? 'bi-check-circle-fill' : errIcon}`;
+  b.append(icon, ok ? okText : errText);
+  return b;
+}
+
+function showBadges(s2HasData: boolean, crossrefHasData: boolean): void {
+  const bar = byId('apiStatusBar');
+  bar.replaceChildren(
+    badge(s2HasData, 'Semantic Scholar', 'bi-exclamation-triangle-fill', 'Semantic Scholar (Limit)'),
+    badge(crossrefHasData, 'Crossref', 'bi-x-circle-fill', 'Crossref'),
+  );
+  bar.classList.remove('hidden');
+}
+
+// The direct Crossref request: data only for a 2xx answer whose body parses.
+async function fetchDirectJson(address: string): Promise<unknown> {
+  try {
+    const res = await fetch(address);
+    if (!res.ok) return null;
+    return JSON.parse(await res.text()) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+/** Runs the query of the query field against both services and draws the results. */
+export async function runGlobalSearch(): Promise<void> {
+  const query = byId<HTMLInputElement>('searchQuery').value;
+  if (query === '') return;
+  debugLog(`Searching Global Index: ${query}`, 'info');
+  byId('searchResults').replaceChildren(waiting());
+  byId('apiStatusBar').classList.add('hidden');
+  byId('timelineArea').classList.add('hidden');
+
+  const s = settings();
+  const [s2, crossref] = await Promise.all([
+    smartFetchJSON(s2SearchAddress(s.semanticScholar, query)),
+    fetchDirectJson(crossrefWorksAddress(s.crossref, query)),
+  ]);
+
+  showBadges(s2 !== null, crossref !== null);
+  const merged = mergeSearchAnswers(s2, crossref);
+  lastResults = merged;
+  debugLog(`Found ${merged.length} results`, 'info');
+  if (merged.length === 0) {
+    byId('searchResults').replaceChildren(alertBox('danger', 'No data retrieved.'));
+    return;
+  }
+  filterResults();
+}
+
+/** Redraws the cards and the chart from the last results, the year fields and the sort choice. */
+export function filterResults(): void {
+  const list = applyFilters(lastResults, {
+    start: byId<HTMLInputElement>('filterStartYear').value,
+    end: byId<HTMLInputElement>('filterEndYear').value,
+    sort: byId<HTMLSelectElement>('filterSort').value,
+  });
+  const area = byId('searchResults');
+  area.replaceChildren();
+  if (list.length === 0) {
+    area.append(alertBox('secondary', 'No results match filters.'));
+    return;
+  }
+  void renderTimeline(list);
+  const actions = { save: savePaper, deepScan: deepScanPaper };
+  area.append(...list.map((p) => resultCard(p, actions)));
+}
+
+/** Draws the year chart of `data`, replacing the previous one. */
+export async function renderTimeline(data: readonly Candidate[]): Promise<void> {
+  byId('timelineArea').classList.remove('hidden');
+  const counts = yearCounts(data);
+  const canvas = byId<HTMLCanvasElement>('impactChart');
+  canvas.setAttribute(
+    'aria-label',
+    `Papers per year: ${counts.length ? counts.map(([y, n]) => `${y} (${n})`).join(', ') : 'none'}`,
+  );
+  const request = ++timelineRequest;
+  const { drawYearChart } = await import('./year-chart.ts');
+  if (request !== timelineRequest) return;
+  chart?.destroy();
+  chart = drawYearChart(canvas, counts);
+}
+
+/** Connects the query row and the filter bar. */
+export function wireGlobalSearch(): void {
+  byId('btnSearch').addEventListener('click', () => void runGlobalSearch());
+  byId('searchQuery').addEventListener('keydown', (e) => {
+    // Enter that ends an input method's composition is not a search.
+    if (e.key === 'Enter' && !e.isComposing) void runGlobalSearch();
+  });
+  byId('btnApplyFilters').addEventListener('click', () => filterResults());
+}

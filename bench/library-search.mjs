@@ -1,0 +1,87 @@
+// Library search benchmark: key release to list drawn, at 1,000 and 10,000
+// Papers, for the list as built beside the from-scratch way first described
+// (Fuse and Lunr built anew on every key release, every row drawn).
+// Prints figures; asserts nothing. Uses the page in build/page (run
+// `node scripts/build-page.mjs` first, or pass --build).
+//
+//   node bench/library-search.mjs [--build] [--sizes 1000,10000]
+import { chromium } from '@playwright/test';
+import * as esbuild from 'esbuild';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer } from '../tests/fakes/server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const arg = (name) => {
+  const i = process.argv.indexOf(name);
+  return i < 0 ? null : process.argv[i + 1] ?? '';
+};
+const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
+// Typed one character at a time, each word from an empty box.
+const WORDS = ['neural network', 'retrieval', 'یادگیری عصبی', 'kowalski', 'graph theory attention'];
+// The from-scratch way takes seconds per key release at 10,000: time a few.
+const SPEC_KEYS = { 1000: ['n', 'ne', 'neu', 'neur', 'neura', 'neural'], 10000: ['n', 'ne', 'neu'] };
+
+if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
+  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
+}
+const bundle = await esbuild.build({
+  entryPoints: [path.join(root, 'bench/library-search.page.ts')],
+  bundle: true,
+  format: 'iife',
+  target: 'es2022',
+  write: false,
+  logLevel: 'warning',
+});
+const benchScript = bundle.outputFiles[0].text;
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const q = (f) => s[Math.min(s.length - 1, Math.floor(f * s.length))];
+  return { median: q(0.5), p90: q(0.9), max: s[s.length - 1], n: s.length };
+};
+const ms = (x) => `${x.toFixed(1)} ms`;
+
+const server = await startServer(0);
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
+});
+try {
+  for (const n of sizes) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    await page.goto(`${origin}/page/home.html`);
+    await page.addScriptTag({ content: benchScript });
+    await page.evaluate((n) => window.__bench.seed(n), n);
+    let t = Date.now();
+    await page.evaluate(() => window.nav('library'));
+    await page.waitForFunction((n) => document.getElementById('libStats')?.textContent === `Docs: ${n} | Ready`, n);
+    const firstList = Date.now() - t;
+    // The first key release waits for the indexes, built when the view was first shown.
+    t = Date.now();
+    const [first] = await page.evaluate(() => window.__bench.ours(['x']));
+    const indexed = Date.now() - t;
+    const ours = await page.evaluate((w) => window.__bench.ours(w), WORDS);
+    const spec = await page.evaluate((q) => window.__bench.spec(q), SPEC_KEYS[n] ?? SPEC_KEYS[1000]);
+    const o = stats(ours.map((x) => x.laidOut));
+    const op = stats(ours.map((x) => x.painted));
+    const s = stats(spec.map((x) => x.laidOut));
+    const sp = stats(spec.map((x) => x.painted));
+    console.log(`\n${n} Papers`);
+    console.log(`  library view first drawn:                 ${firstList} ms`);
+    console.log(`  first key release (waits for indexes):    ${indexed} ms (list drawn ${ms(first.laidOut)} after the key)`);
+    console.log(`  ours, key release to list laid out:       median ${ms(o.median)}, p90 ${ms(o.p90)}, max ${ms(o.max)} over ${o.n} key releases`);
+    console.log(`  ours, key release to next frame painted:  median ${ms(op.median)}, p90 ${ms(op.p90)}`);
+    console.log(`  from scratch (Fuse + Lunr per release):   laid out median ${ms(s.median)}, p90 ${ms(s.p90)}; painted median ${ms(sp.median)} over ${s.n} key releases`);
+    console.log(`  ratio (from scratch / ours, laid-out medians): ${(s.median / o.median).toFixed(0)}x`);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}

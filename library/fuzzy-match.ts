@@ -1,0 +1,446 @@
+// The library's approximate matcher. It gives the hits and scores of a Fuse.js 7
+// object search with keys title, author, abstract, notes, tags, threshold 0.4
+// and ignoreLocation (so a word deep inside an abstract counts as much as one
+// at its start), at a fraction of the cost:
+//
+// Per field Fuse scores max(0.001, e / m), where m is the pattern length and e
+// the fewest edits that turn the pattern into some substring of the field; a
+// field equal to the pattern scores 0; e must stay within the threshold.
+// Patterns longer than 32 code units are searched in 32-unit chunks whose
+// scores are averaged. A record's score is the product over its matching
+// fields of score^(weight * norm), weight 1/5, norm = 1/sqrt(words).
+//
+// Fuse runs one bit-parallel pass over every field per allowed error. Here e
+// is found exactly but cheaply: bounds on e come from the distances of recent
+// patterns (typing "neura" after "neur" changes e by at most one), an exact
+// occurrence settles e = 0, and "within x errors?" is answered by searching
+// only the text around exact occurrences of the pattern's x + 1 pieces (one
+// of them must occur unchanged), with Myers' bit-vector algorithm; where the
+// pieces are short and everywhere, one pass over the whole field is cheaper.
+
+import { foldText } from './text-fold.ts';
+
+export const FUZZY_KEYS = ['title', 'author', 'abstract', 'notes', 'tags'] as const;
+export const FUZZY_THRESHOLD = 0.4;
+
+const MAX_BITS = 32;
+const KEY_WEIGHT = 1 / FUZZY_KEYS.length;
+const KEPT_DISTANCES = 16;
+// With more pieces than this, finding the pieces costs more than one pass of
+// Myers over the whole text (measured on 10,000 Papers of real-length text).
+const MAX_PIECES = 4;
+
+/** One searchable text of a record: folded, lower-cased text and its length norm. */
+export interface FieldText {
+  readonly text: string;
+  readonly norm: number;
+}
+
+/** The matcher's kept form of one Paper. */
+export interface FuzzyRecord {
+  readonly id: string;
+  /** Field texts in key order (a list value gives several). */
+  readonly fields: readonly FieldText[];
+}
+
+/** A compiled search text. */
+export interface FuzzyPattern {
+  readonly text: string;
+  readonly chunks: readonly string[];
+}
+
+// Edit distances of one chunk to every field of a store's layout; lo/hi are
+// bounds, equal when exact. Fields before `done` are settled: exact, or lo > k.
+interface Distances {
+  readonly chunk: string;
+  readonly lo: Uint8Array;
+  readonly hi: Uint8Array;
+  done: number;
+}
+
+// The records laid out flat for the searches: field i of the whole store is
+// texts[i]; record r owns fields [firstField[r], firstField[r + 1]).
+interface Layout {
+  readonly records: readonly FuzzyRecord[];
+  readonly texts: readonly string[];
+  readonly norms: Float64Array;
+  readonly firstField: Int32Array;
+  readonly slotOf: ReadonlyMap<string, number>;
+}
+
+/** The matcher's kept state: records by id, their field layout and recent distances. */
+export interface FuzzyStore {
+  readonly records: Map<string, FuzzyRecord>;
+  layout: Layout | null;
+  distances: Distances[];
+}
+
+function isWordSeparator(code: number): boolean {
+  return (code >= 9 && code <= 13) || code === 32 || code === 160;
+}
+
+const normCache = new Map<number, number>();
+
+/** Field-length norm as Fuse computes it: 1/sqrt(word count), three decimals. */
+export function fieldNorm(value: string): number {
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < value.length; i++) {
+    if (!isWordSeparator(value.charCodeAt(i))) {
+      if (!inWord) {
+        words++;
+        inWord = true;
+      }
+    } else inWord = false;
+  }
+  if (words === 0) words = 1;
+  let n = normCache.get(words);
+  if (n === undefined) {
+    n = Math.round(1000 / Math.pow(words, 0.5)) / 1000;
+    normCache.set(words, n);
+  }
+  return n;
+}
+
+function scalarText(v: unknown): string | null {
+  if (typeof v === 'string') return v;
+  if (typeof v === 'number' || typeof v === 'boolean' || typeof v === 'bigint') return String(v);
+  return null;
+}
+
+/** A field value as the texts Fuse reads from it: text, number or boolean; a list item by item. */
+export function valueTexts(value: unknown): string[] {
+  if (value === undefined || value === null) return [];
+  const items = Array.isArray(value) ? value : [value];
+  const out: string[] = [];
+  for (const item of items) {
+    const t = scalarText(item);
+    if (t !== null && t.trim().length) out.push(t);
+  }
+  return out;
+}
+
+/** Builds the kept form of a Paper-like record. */
+export function fuzzyRecord(p: { readonly id: string }): FuzzyRecord {
+  const fields: FieldText[] = [];
+  const rec = p as unknown as Record<string, unknown>;
+  for (const key of FUZZY_KEYS) {
+    for (const t of valueTexts(rec[key])) fields.push({ text: foldText(t.toLowerCase()), norm: fieldNorm(t) });
+  }
+  return { id: p.id, fields };
+}
+
+/** The most errors Fuse accepts for a pattern of `m` code units. */
+export function maxErrors(m: number): number {
+  let k = 0;
+  while (k + 1 < m && (k + 1) / m <= FUZZY_THRESHOLD) k++;
+  return k;
+}
+
+/** Compiles a search text; it is lower-cased and folded here. */
+export function compilePattern(search: string): FuzzyPattern {
+  const text = foldText(search.toLowerCase());
+  const chunks: string[] = [];
+  const len = text.length;
+  if (len > MAX_BITS) {
+    const remainder = len % MAX_BITS;
+    for (let i = 0; i < len - remainder; i += MAX_BITS) chunks.push(text.substr(i, MAX_BITS));
+    if (remainder) chunks.push(text.substr(len - MAX_BITS));
+  } else if (len) {
+    chunks.push(text);
+  }
+  return { text, chunks };
+}
+
+function patternMasks(chunk: string): Int32Array {
+  const peq = new Int32Array(65536);
+  for (let i = 0; i < chunk.length; i++) peq[chunk.charCodeAt(i)] |= 1 << i;
+  return peq;
+}
+
+/**
+ * Fewest edits between the chunk and a substring of text[from, to) (Myers'
+ * bit-vector algorithm); returns as soon as the count reaches `enough`.
+ */
+function myers(text: string, from: number, to: number, peq: Int32Array, m: number, enough: number): number {
+  const high = 1 << (m - 1);
+  let pv = -1;
+  let mv = 0;
+  let score = m;
+  let best = m;
+  for (let i = from; i < to; i++) {
+    const eq = peq[text.charCodeAt(i)];
+    const xv = eq | mv;
+    const xh = (((eq & pv) + pv) ^ pv) | eq;
+    let ph = mv | ~(xh | pv);
+    let mh = pv & xh;
+    if (ph & high) score++;
+    else if (mh & high) {
+      score--;
+      if (score < best) {
+        best = score;
+        if (best <= enough) return best;
+      }
+    }
+    ph <<= 1;
+    mh <<= 1;
+    pv = mh | ~(xv | ph);
+    mv = ph & xv;
+  }
+  return best;
+}
+
+/**
+ * Fewest edits between the chunk and a substring of `text` when that is at
+ * most `k`, else k + 1; `lo` is a known lower bound (the search stops when it
+ * reaches it). Only the text around exact occurrences of the chunk's k + 1
+ * pieces can hold such a substring. When the pieces are everywhere, the whole
+ * text is searched instead, and the exact count e comes back as -(e + 1).
+ */
+function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, lo: number): number {
+  const m = chunk.length;
+  const n = text.length;
+  const parts = k + 1;
+  let best = k + 1;
+  let covered = 0;
+  for (let i = 0; i < parts; i++) {
+    const o = Math.floor((i * m) / parts);
+    const piece = chunk.slice(o, Math.floor(((i + 1) * m) / parts));
+    let lastEnd = -1;
+    for (let q = text.indexOf(piece); q >= 0; q = text.indexOf(piece, q + 1)) {
+      // A match holding this occurrence lies within [q - o - k, q - o + m + k).
+      let s = q - o - k;
+      if (s < 0) s = 0;
+      // Matches ending inside the previous window were searched there already.
+      if (s < lastEnd - m - k) s = lastEnd - m - k;
+      let e = q - o + m + k;
+      if (e > n) e = n;
+      covered += e - s;
+      if (covered > n >> 1) {
+        // The pieces are everywhere: one pass over the whole text is cheaper.
+        return -(myers(text, 0, n, peq, m, lo) + 1);
+      }
+      const d = myers(text, s, e, peq, m, lo);
+      if (d < best) {
+        best = d;
+        if (best <= lo) return best;
+      }
+      lastEnd = e;
+    }
+  }
+  return best;
+}
+
+/** An empty store. */
+export function createFuzzyStore(): FuzzyStore {
+  return { records: new Map(), layout: null, distances: [] };
+}
+
+/** Puts a record in the store (replacing one with its id); kept distances are dropped. */
+export function putFuzzyRecord(store: FuzzyStore, r: FuzzyRecord): void {
+  store.records.set(r.id, r);
+  store.layout = null;
+  store.distances = [];
+}
+
+/** Removes a record; kept distances are dropped. */
+export function removeFuzzyRecord(store: FuzzyStore, id: string): void {
+  if (!store.records.delete(id)) return;
+  store.layout = null;
+  store.distances = [];
+}
+
+function layoutOf(store: FuzzyStore): Layout {
+  if (!store.layout) {
+    const records = [...store.records.values()];
+    const texts: string[] = [];
+    const normList: number[] = [];
+    const firstField = new Int32Array(records.length + 1);
+    const slotOf = new Map<string, number>();
+    records.forEach((r, i) => {
+      firstField[i] = texts.length;
+      slotOf.set(r.id, i);
+      for (const f of r.fields) {
+        texts.push(f.text);
+        normList.push(f.norm);
+      }
+    });
+    firstField[records.length] = texts.length;
+    store.layout = { records, texts, norms: Float64Array.from(normList), firstField, slotOf };
+  }
+  return store.layout;
+}
+
+function distancesFor(store: FuzzyStore, chunk: string, fieldCount: number): Distances {
+  const found = store.distances.find((d) => d.chunk === chunk);
+  if (found) return found;
+  const d: Distances = { chunk, lo: new Uint8Array(fieldCount), hi: new Uint8Array(fieldCount), done: 0 };
+  store.distances.push(d);
+  if (store.distances.length > KEPT_DISTANCES) store.distances.shift();
+  return d;
+}
+
+/**
+ * Settles the distances of `chunk` for fields [d.done, until). Returns the new
+ * `done`. The caller slices long work by passing a nearer `until`.
+ */
+function settle(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): number {
+  const texts = layoutOf(store).texts;
+  const chunk = d.chunk;
+  const m = chunk.length;
+  const k = maxErrors(m);
+  // Recent chunks that contain this one or lie inside it bound its distances:
+  // e(inner) <= e(outer) <= e(inner) + (length difference).
+  const related: Array<{ d: Distances; grows: boolean; diff: number }> = [];
+  for (let i = store.distances.length - 1; i >= 0 && related.length < 3; i--) {
+    const o = store.distances[i];
+    if (o === d || o.done === 0) continue;
+    if (chunk.includes(o.chunk)) related.push({ d: o, grows: true, diff: m - o.chunk.length });
+    else if (o.chunk.includes(chunk)) related.push({ d: o, grows: false, diff: o.chunk.length - m });
+  }
+  for (let f = d.done; f < until; f++) {
+    let lo = 0;
+    let hi = m;
+    for (const r of related) {
+      if (f >= r.d.done) continue;
+      if (r.grows) {
+        if (r.d.lo[f] > lo) lo = r.d.lo[f];
+        if (r.d.hi[f] + r.diff < hi) hi = r.d.hi[f] + r.diff;
+      } else {
+        if (r.d.lo[f] - r.diff > lo) lo = r.d.lo[f] - r.diff;
+        if (r.d.hi[f] < hi) hi = r.d.hi[f];
+      }
+    }
+    if (lo < hi && lo <= k) {
+      const t = texts[f];
+      if (lo === 0) {
+        if (t.includes(chunk)) hi = 0;
+        else lo = 1;
+      }
+      // Raise the lower bound one error at a time: "within x errors?" needs
+      // only x + 1 pieces, and fewer, longer pieces occur more rarely.
+      while (lo < hi && lo <= k) {
+        if (lo + 1 > MAX_PIECES) {
+          const e = myers(t, 0, t.length, peq, m, lo);
+          lo = hi = e;
+          break;
+        }
+        const e = boundedEdits(t, chunk, peq, lo, lo);
+        if (e < 0) {
+          lo = hi = -e - 1;
+          break;
+        }
+        if (e <= lo) {
+          hi = e;
+          break;
+        }
+        lo++;
+      }
+    }
+    d.lo[f] = lo;
+    d.hi[f] = hi;
+  }
+  d.done = until;
+  return until;
+}
+
+/** Work of one fuzzy search, done in steps so a long one can yield. */
+export interface FuzzySearch {
+  readonly store: FuzzyStore;
+  readonly pattern: FuzzyPattern;
+  readonly parts: Array<{ d: Distances; peq: Int32Array | null }>;
+  part: number;
+}
+
+/** Starts a search of `search` over the store. */
+export function startFuzzySearch(store: FuzzyStore, search: string): FuzzySearch {
+  const pattern = compilePattern(search);
+  const fields = layoutOf(store).texts.length;
+  const parts = pattern.chunks.map((c) => ({ d: distancesFor(store, c, fields), peq: null as Int32Array | null }));
+  return { store, pattern, parts, part: 0 };
+}
+
+/**
+ * Advances the search by at most `fields` fields; true when all work is done.
+ * The store must not change between steps.
+ */
+export function stepFuzzySearch(s: FuzzySearch, fields = Infinity): boolean {
+  const total = layoutOf(s.store).texts.length;
+  let budget = fields;
+  while (s.part < s.parts.length && budget > 0) {
+    const p = s.parts[s.part];
+    if (p.d.done >= total) {
+      s.part++;
+      continue;
+    }
+    p.peq ??= patternMasks(p.d.chunk);
+    const until = Math.min(total, p.d.done + budget);
+    budget -= until - p.d.done;
+    settle(s.store, p.d, p.peq, until);
+  }
+  return s.part >= s.parts.length;
+}
+
+/** Scores of a finished search by record slot; NO_HIT where nothing matched. */
+export interface FuzzyHits {
+  readonly slotOf: ReadonlyMap<string, number>;
+  readonly scores: Float64Array;
+}
+
+export const NO_HIT = -1;
+
+/** The hits of a finished search: each record's score (0 perfect … 1) or NO_HIT. */
+export function fuzzyHits(s: FuzzySearch): FuzzyHits {
+  const { records, texts, norms, firstField, slotOf } = layoutOf(s.store);
+  const scores = new Float64Array(records.length).fill(NO_HIT);
+  const { text, chunks } = s.pattern;
+  if (!chunks.length) return { slotOf, scores };
+  const lens = chunks.map((c) => c.length);
+  const ks = chunks.map((c) => maxErrors(c.length));
+  const los = s.parts.map((p) => p.d.lo);
+  const n = chunks.length;
+  for (let r = 0; r < records.length; r++) {
+    let total = 1;
+    let any = false;
+    for (let f = firstField[r], end = firstField[r + 1]; f < end; f++) {
+      let score: number;
+      if (texts[f] === text) score = 0;
+      else if (n === 1) {
+        const e = los[0][f];
+        if (e > ks[0]) continue;
+        score = Math.max(0.001, e / lens[0]);
+      } else {
+        let sum = 0;
+        let matched = false;
+        for (let c = 0; c < n; c++) {
+          const e = los[c][f];
+          if (e <= ks[c]) {
+            matched = true;
+            sum += Math.max(0.001, e / lens[c]);
+          } else sum += 1;
+        }
+        if (!matched) continue;
+        score = sum / n;
+      }
+      any = true;
+      // Fuse's order of operations, so scores agree to the last bit.
+      total *= Math.pow(score === 0 ? Number.EPSILON : score, KEY_WEIGHT * norms[f]);
+    }
+    if (any) scores[r] = total;
+  }
+  return { slotOf, scores };
+}
+
+/** The hits as a map from Paper id to score. */
+export function hitsById(h: FuzzyHits): Map<string, number> {
+  const out = new Map<string, number>();
+  for (const [id, slot] of h.slotOf) if (h.scores[slot] !== NO_HIT) out.set(id, h.scores[slot]);
+  return out;
+}
+
+/** Searches the whole store at once: Paper id → score. */
+export function fuzzySearch(store: FuzzyStore, search: string): Map<string, number> {
+  const s = startFuzzySearch(store, search);
+  stepFuzzySearch(s);
+  return hitsById(fuzzyHits(s));
+}

@@ -1,0 +1,277 @@
+// The library list and Dravo-Search.
+//
+// A redraw reads the search box and the store, asks the kept indexes for
+// scores and replaces the list in one step. Redraws may overlap (one per key
+// release, one per save); only the newest one started may draw, so a slow
+// older search never overwrites a newer answer. The indexes are built once,
+// when the library is first shown, and then follow every store change.
+// A search over a large library runs in slices and yields between them, so
+// typing stays smooth and a newer key release cancels the older search.
+//
+// Only the rows in view are in the document: every row has the same height,
+// a spacer gives the list its full height, and scrolling draws the rows that
+// come into view.
+
+import { readNewestFirst, onPapersChanged, debugLog, type Paper } from '../workspace/index.ts';
+import { parseSearchTerms } from './search-terms.ts';
+import { highlightText } from './highlight.ts';
+import { isSearchText, rankPapers, TOP_MATCH_BELOW, type ResultEntry } from './ranking.ts';
+import type { LibraryIndex, SearchScores } from './search-index.ts';
+import { loadLibDetail, setListRedraw } from './detail-panel.ts';
+
+/** Height of one list row in pixels (the style sheet gives rows no height of their own). */
+const ROW_HEIGHT = 78;
+/** Rows drawn above and below the visible ones. */
+const OVERSCAN = 8;
+/** Rows drawn while the list has no size yet (its view is hidden). */
+const ROWS_WITHOUT_SIZE = 30;
+/** Longest stretch of search or indexing work before the window gets a turn. */
+const SLICE_MS = 10;
+
+let generation = 0;
+let wired = false;
+
+// The drawn result, kept for scrolling.
+let shown: { entries: readonly ResultEntry[]; query: string; rows: Map<number, HTMLElement>; spacer: HTMLElement } | null = null;
+let lastQuery: string | null = null;
+
+let index: LibraryIndex | null = null;
+let building: Promise<LibraryIndex> | null = null;
+let progress: ((done: number, total: number) => void) | null = null;
+
+function el<T extends HTMLElement>(id: string): T | null {
+  return document.getElementById(id) as T | null;
+}
+
+/** Lets the window handle input and paint before the work goes on. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => resolve();
+    ch.port2.postMessage(null);
+  });
+}
+
+function asText(v: unknown): string {
+  return v === undefined || v === null ? '' : String(v);
+}
+
+function wire(): void {
+  if (wired) return;
+  const box = el<HTMLInputElement>('libSearch');
+  const list = el('libList');
+  if (!box || !list) return;
+  wired = true;
+  setListRedraw(renderLibrary);
+  box.addEventListener('keyup', () => void renderLibrary());
+  list.addEventListener('click', (e) => {
+    const row = (e.target as Element).closest<HTMLElement>('.lib-row');
+    if (row?.dataset.id !== undefined) void loadLibDetail(row.dataset.id);
+  });
+  list.addEventListener('keydown', (e) => {
+    const row = (e.target as Element).closest<HTMLElement>('.lib-row');
+    if (row?.dataset.id !== undefined && (e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();
+      void loadLibDetail(row.dataset.id);
+    }
+  });
+  list.addEventListener('dragstart', (e) => {
+    const row = (e.target as Element).closest<HTMLElement>('.lib-row');
+    if (!row || row.dataset.id === undefined || !e.dataTransfer) return;
+    // The drag carries the Paper id as plain text and nothing else.
+    e.dataTransfer.clearData();
+    e.dataTransfer.setData('text/plain', row.dataset.id);
+    e.dataTransfer.effectAllowed = 'copyMove';
+  });
+  let pending = false;
+  list.addEventListener('scroll', () => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      drawVisibleRows(list.clientHeight, list.scrollTop);
+    });
+  });
+  // The list gets its size when its view is first shown.
+  new ResizeObserver(() => drawVisibleRows(list.clientHeight, list.scrollTop)).observe(list);
+}
+
+function viewShown(): boolean {
+  const view = el('view-library');
+  return !!view && !view.classList.contains('hidden');
+}
+
+// Builds the indexes over the library, in slices, once; later store changes
+// are applied as they happen. A reset of the store drops them.
+function ensureIndex(): Promise<LibraryIndex> {
+  if (index) return Promise.resolve(index);
+  building ??= buildIndex().catch((err) => {
+    building = null;
+    throw err;
+  });
+  return building;
+}
+
+async function buildIndex(): Promise<LibraryIndex> {
+  const mod = await import('./search-index.ts');
+  const ix = mod.createLibraryIndex();
+  // Papers changed while the build runs are already indexed in their new form.
+  const touched = new Set<string>();
+  let stale = false;
+  const stop = onPapersChanged((change) => {
+    if (change.kind === 'upsert') change.papers.forEach((p) => touched.add(p.id));
+    if (change.kind === 'delete') change.ids.forEach((id) => touched.add(id));
+    if (!mod.applyStoreChange(ix, change)) {
+      stale = true;
+      stop();
+      if (index === ix) {
+        index = null;
+        building = null;
+      }
+    }
+  });
+  const papers = await readNewestFirst();
+  let sliceStart = performance.now();
+  for (let i = 0; i < papers.length; i++) {
+    if (stale) break;
+    if (!touched.has(papers[i].id)) mod.indexPaper(ix, papers[i]);
+    if ((i & 63) === 63 && performance.now() - sliceStart > SLICE_MS) {
+      progress?.(i + 1, papers.length);
+      await nextTask();
+      sliceStart = performance.now();
+    }
+  }
+  if (stale) {
+    building = null;
+    return ensureIndex();
+  }
+  index = ix;
+  return ix;
+}
+
+async function searchScores(text: string, gen: number): Promise<SearchScores | null> {
+  const report = (done: number, total: number) => {
+    if (gen === generation) setStats(`Indexing ${Math.floor((100 * done) / total)}%...`);
+  };
+  progress = report;
+  const ix = await ensureIndex();
+  if (progress === report) progress = null;
+  if (gen !== generation) return null;
+  const mod = await import('./search-index.ts');
+  const s = mod.startIndexSearch(ix, text);
+  let sliceStart = performance.now();
+  while (!mod.stepIndexSearch(s, 2000)) {
+    if (performance.now() - sliceStart > SLICE_MS) {
+      await nextTask();
+      if (gen !== generation) return null;
+      sliceStart = performance.now();
+    }
+  }
+  return mod.indexSearchScores(s);
+}
+
+function setStats(text: string): void {
+  const stats = el('libStats');
+  if (stats) stats.textContent = text;
+}
+
+/**
+ * Redraws the statistics and the list from the search box and the store.
+ * Overlapping calls are allowed; the newest one started is the one drawn.
+ */
+export async function renderLibrary(): Promise<void> {
+  wire();
+  const gen = ++generation;
+  const raw = el<HTMLInputElement>('libSearch')?.value ?? '';
+  const terms = parseSearchTerms(raw);
+  const papers = await readNewestFirst();
+  if (gen !== generation) return;
+  let scores: SearchScores | null = null;
+  if (isSearchText(terms.text)) {
+    scores = await searchScores(terms.text, gen);
+    if (scores === null || gen !== generation) return;
+  } else if (viewShown() && !index) {
+    // Build the indexes now, so the first key release finds them ready.
+    ensureIndex().catch((err) => debugLog(err instanceof Error ? err.message : String(err), 'err'));
+  }
+  const entries = rankPapers(papers, scores, terms);
+  if (gen !== generation) return;
+  setStats(`Docs: ${papers.length} | Ready`);
+  drawList(entries, terms.text);
+}
+
+function drawList(entries: readonly ResultEntry[], query: string): void {
+  const list = el('libList');
+  if (!list) return;
+  const newQuery = query !== lastQuery;
+  lastQuery = query;
+  if (!entries.length) {
+    shown = null;
+    const empty = document.createElement('div');
+    empty.className = 'lib-no-results';
+    empty.textContent = 'No results found.';
+    list.replaceChildren(empty);
+    return;
+  }
+  // Measured before the list changes, so drawing forces no extra layout.
+  const height = list.clientHeight;
+  const current = list.scrollTop;
+  // A new search starts at the top; a redraw after a change keeps the place.
+  const top = newQuery ? 0 : Math.min(current, Math.max(0, entries.length * ROW_HEIGHT - height));
+  const spacer = document.createElement('div');
+  spacer.className = 'lib-spacer';
+  spacer.style.height = `${entries.length * ROW_HEIGHT}px`;
+  shown = { entries, query, rows: new Map(), spacer };
+  drawVisibleRows(height, top);
+  list.replaceChildren(spacer);
+  if (top !== current) list.scrollTop = top;
+}
+
+function drawVisibleRows(height: number, top: number): void {
+  if (!shown) return;
+  const { entries, rows, spacer, query } = shown;
+  const first = height ? Math.max(0, Math.floor(top / ROW_HEIGHT) - OVERSCAN) : 0;
+  const last = height
+    ? Math.min(entries.length, Math.ceil((top + height) / ROW_HEIGHT) + OVERSCAN)
+    : Math.min(entries.length, ROWS_WITHOUT_SIZE);
+  for (const [i, row] of rows) {
+    if (i < first || i >= last) {
+      row.remove();
+      rows.delete(i);
+    }
+  }
+  const added: HTMLElement[] = [];
+  for (let i = first; i < last; i++) {
+    if (rows.has(i)) continue;
+    const row = buildRow(entries[i], query, i);
+    rows.set(i, row);
+    added.push(row);
+  }
+  if (added.length) spacer.append(...added);
+}
+
+function buildRow(entry: ResultEntry, query: string, i: number): HTMLElement {
+  const p: Paper = entry.paper;
+  const row = document.createElement('div');
+  row.className = 'lib-row';
+  row.draggable = true;
+  row.tabIndex = 0;
+  row.dataset.id = p.id;
+  row.style.top = `${i * ROW_HEIGHT}px`;
+  row.style.height = `${ROW_HEIGHT}px`;
+  if (entry.score < TOP_MATCH_BELOW) {
+    const badge = document.createElement('span');
+    badge.className = 'badge bg-success lib-top-match';
+    badge.textContent = 'Top Match';
+    row.append(badge);
+  }
+  const title = document.createElement('div');
+  title.className = 'lib-row-title';
+  title.dir = 'auto';
+  title.append(highlightText(asText(p.title), query));
+  const meta = document.createElement('div');
+  meta.className = 'lib-row-meta';
+  meta.textContent = `${asText(p.author)} • ${asText(p.year)}`;
+  row.append(title, meta);
+  return row;
+}

@@ -1,0 +1,132 @@
+// The library's kept search indexes (fuzzy matcher and full-text index) and
+// the ranking of one redraw. Pure: no DOM, no store; the list feeds it the
+// store's changes and reads.
+
+import type { Paper, StoreChange } from '../workspace/index.ts';
+import {
+  createFuzzyStore,
+  fuzzyHits,
+  NO_HIT,
+  fuzzyRecord,
+  putFuzzyRecord,
+  removeFuzzyRecord,
+  startFuzzySearch,
+  stepFuzzySearch,
+  type FuzzySearch,
+  type FuzzyStore,
+} from './fuzzy-match.ts';
+import { createFullTextIndex, putFullText, removeFullText, searchFullText, type FullTextIndex } from './full-text.ts';
+import { FULL_TEXT_ONLY_SCORE } from './ranking.ts';
+
+/** Both indexes over the same Papers. */
+export interface LibraryIndex {
+  readonly fuzzy: FuzzyStore;
+  readonly fullText: FullTextIndex;
+  /** Counts changes, so a search in steps can tell that it must start over. */
+  version: number;
+}
+
+/** An empty index. */
+export function createLibraryIndex(): LibraryIndex {
+  return { fuzzy: createFuzzyStore(), fullText: createFullTextIndex(), version: 0 };
+}
+
+/** Adds or replaces one Paper. */
+export function indexPaper(ix: LibraryIndex, p: Paper): void {
+  putFuzzyRecord(ix.fuzzy, fuzzyRecord(p));
+  putFullText(ix.fullText, p);
+  ix.version++;
+}
+
+/** Removes one Paper (nothing when absent). */
+export function unindexPaper(ix: LibraryIndex, id: string): void {
+  removeFuzzyRecord(ix.fuzzy, id);
+  removeFullText(ix.fullText, id);
+  ix.version++;
+}
+
+/** Builds an index over `papers` in one go. */
+export function buildLibraryIndex(papers: readonly Paper[]): LibraryIndex {
+  const ix = createLibraryIndex();
+  for (const p of papers) indexPaper(ix, p);
+  return ix;
+}
+
+/**
+ * Applies a store change. Returns false for a reset, after which the index
+ * no longer matches the store and must be built anew.
+ */
+export function applyStoreChange(ix: LibraryIndex, change: StoreChange): boolean {
+  switch (change.kind) {
+    case 'upsert':
+      for (const p of change.papers) indexPaper(ix, p);
+      return true;
+    case 'delete':
+      for (const id of change.ids) unindexPaper(ix, id);
+      return true;
+    default:
+      return false;
+  }
+}
+
+/** A search of the indexes, done in steps so that a long one can yield. */
+export interface IndexSearch {
+  readonly ix: LibraryIndex;
+  readonly text: string;
+  version: number;
+  fuzzy: FuzzySearch;
+}
+
+/** Starts searching `text` (a non-blank search text). */
+export function startIndexSearch(ix: LibraryIndex, text: string): IndexSearch {
+  return { ix, text, version: ix.version, fuzzy: startFuzzySearch(ix.fuzzy, text) };
+}
+
+/**
+ * Advances the search by about `fields` field texts; true when done. If the
+ * index changed since the search started, the search starts over.
+ */
+export function stepIndexSearch(s: IndexSearch, fields = Infinity): boolean {
+  if (s.version !== s.ix.version) {
+    s.version = s.ix.version;
+    s.fuzzy = startFuzzySearch(s.ix.fuzzy, s.text);
+  }
+  return stepFuzzySearch(s.fuzzy, fields);
+}
+
+/** Paper id → score of one search; undefined for Papers it did not find. */
+export interface SearchScores {
+  get(id: string): number | undefined;
+}
+
+/**
+ * Scores of a finished search (read them before the index changes again):
+ * the fuzzy matcher's score for its hits, and FULL_TEXT_ONLY_SCORE for Papers
+ * only the full-text index found.
+ */
+export function indexSearchScores(s: IndexSearch): SearchScores {
+  const { slotOf, scores } = fuzzyHits(s.fuzzy);
+  for (const id of searchFullText(s.ix.fullText, s.text)) {
+    const slot = slotOf.get(id);
+    if (slot !== undefined && scores[slot] === NO_HIT) scores[slot] = FULL_TEXT_ONLY_SCORE;
+  }
+  return {
+    get(id: string) {
+      const slot = slotOf.get(id);
+      return slot === undefined || scores[slot] === NO_HIT ? undefined : scores[slot];
+    },
+  };
+}
+
+/** Searches in one go: Paper id → score of every Paper found. */
+export function searchLibraryIndex(ix: LibraryIndex, text: string): Map<string, number> {
+  const s = startIndexSearch(ix, text);
+  stepIndexSearch(s);
+  const found = indexSearchScores(s);
+  const out = new Map<string, number>();
+  for (const id of ix.fuzzy.records.keys()) {
+    const score = found.get(id);
+    if (score !== undefined) out.set(id, score);
+  }
+  return out;
+}

@@ -21,9 +21,9 @@ result<std::string> decompress(std::span<const std::byte> input, std::size_t exp
     // One extra byte of room lets an overlong stream be told apart from an exact one.
     std::string out(expected_size + 1, '\0');
     size_t out_size = out.size();
-    BrotliDecoderResult r = BrotliDecoderDecompress(
-        input.size(), reinterpret_cast<const uint8_t*>(input.data()), &out_size,
-        reinterpret_cast<uint8_t*>(out.data()));
+    BrotliDecoderResult r =
+        BrotliDecoderDecompress(input.size(), reinterpret_cast<const uint8_t*>(input.data()),
+                                &out_size, reinterpret_cast<uint8_t*>(out.data()));
     if (r != BROTLI_DECODER_RESULT_SUCCESS)
         return error{"brotli stream is corrupt or larger than recorded"};
     if (out_size != expected_size)

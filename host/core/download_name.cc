@@ -13,7 +13,8 @@ std::string sanitize_name(std::string_view suggested) {
     return name;
 }
 
-std::string unique_name(std::string_view name, const std::function<bool(const std::string&)>& exists) {
+std::string unique_name(std::string_view name,
+                        const std::function<bool(const std::string&)>& exists) {
     std::string candidate(name);
     if (!exists(candidate))
         return candidate;

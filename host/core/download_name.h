@@ -10,6 +10,7 @@ namespace lumeo::downloads {
 std::string sanitize_name(std::string_view suggested);
 
 // First of "name.ext", "name (1).ext", "name (2).ext", ... that does not exist yet.
-std::string unique_name(std::string_view name, const std::function<bool(const std::string&)>& exists);
+std::string unique_name(std::string_view name,
+                        const std::function<bool(const std::string&)>& exists);
 
 } // namespace lumeo::downloads

@@ -32,6 +32,8 @@ struct unit {};
 
 using status = result<unit>;
 
-inline status success() { return unit{}; }
+inline status success() {
+    return unit{};
+}
 
 } // namespace lumeo

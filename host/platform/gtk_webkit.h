@@ -1,0 +1,48 @@
+#pragma once
+
+// The only part of the host that knows GTK and WebKitGTK; its interface stays toolkit-free.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/app_context.h"
+#include "core/bridge.h"
+#include "core/result.h"
+
+namespace lumeo::platform {
+
+// Observation points for the test probe; the product leaves them all empty.
+struct hooks {
+    std::string extra_page_script; // page world, top frame, document start
+    std::string probe_handler;     // page-world message handler name, empty for none
+    bool console_to_stdout = false;
+    std::function<void(const std::string& message)> on_probe_message;
+    std::function<void()> on_page_loaded;
+    std::function<void(const std::string& path)> on_download_finished;
+    std::function<void(const std::string& message)> on_download_failed;
+};
+
+// Opens an address with the desktop's default handler through GIO, without a shell.
+void open_with_default_handler(const std::string& address);
+
+class application {
+public:
+    static result<std::unique_ptr<application>> create(app_context context, hooks observe = {});
+    ~application();
+
+    // Runs until the window closes; returns the process exit code.
+    int run();
+    void quit(int exit_code);
+
+    // Runs `body` as an async function in the page world of the main window; JSON of its value.
+    void call_in_page(const std::string& body, std::function<void(result<std::string>)> done);
+
+    struct impl;
+
+private:
+    application();
+    std::unique_ptr<impl> m_impl;
+};
+
+} // namespace lumeo::platform

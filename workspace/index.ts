@@ -15,6 +15,7 @@ export {
   readNewestFirst,
   readPapersByIds,
   onPapersChanged,
+  upsertPaperWith,
 } from './store.ts';
-export type { StoreChange } from './store.ts';
+export type { StoreChange, ProgressFn } from './store.ts';
 export { savePaper } from './save-paper.ts';

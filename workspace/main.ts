@@ -6,6 +6,7 @@ import { installTraps, wireConsolePanel, debugLog, toggleDebugger, setConsoleHoo
 import { nav, setEntryActions, setManuscriptMode, showToast } from './frame.ts';
 import { loadSettings } from './settings.ts';
 import { declareStore } from './store.ts';
+import { repairDatabase } from './repair.ts';
 import { setLibraryRedraw, savePaper } from './save-paper.ts';
 import * as store from './store.ts';
 import { exportLumeo, importLumeo } from './archive.ts';
@@ -55,6 +56,8 @@ function start(): void {
   wireConsolePanel();
   const engine = declareStore();
   debugLog(`Database Initialized (${engine} V19)`, 'sys');
+  // Not awaited: the first view shows while it runs; a failure reaches the rejection trap.
+  void repairDatabase();
   setEntryActions({
     renderLibrary,
     initGraph,

@@ -1,7 +1,8 @@
 // savePaper: the way most candidates enter the library.
 
 import type { Candidate } from './paper.ts';
-import { upsertPaper } from './store.ts';
+import { upsertPaperWith } from './store.ts';
+import { buildSavedRecord } from './saved-record.ts';
 import { showToast } from './frame.ts';
 import { debugLog } from './console.ts';
 
@@ -12,20 +13,20 @@ export function setLibraryRedraw(fn: () => unknown): void {
   redrawLibrary = fn;
 }
 
+/** Starts the library list's redraw without waiting; any failure of it reaches the rejection trap. */
+export function redrawLibraryList(): void {
+  void Promise.resolve().then(redrawLibrary);
+}
+
 /**
- * Stores a candidate with the default status, tags and notes and a fresh
- * timestamp. Never throws; resolves true when the write succeeded.
+ * Stores a candidate with a fresh timestamp, keeping the status, tags and notes
+ * of a Paper already stored under its id unless the candidate brings its own.
+ * Never throws; resolves true when the write succeeded, so callers can withhold
+ * their own success notice after a failure.
  */
 export async function savePaper(p: Candidate): Promise<boolean> {
-  const record = {
-    ...p,
-    status: typeof p.status === 'string' && p.status ? p.status : 'toread',
-    tags: p.tags ? p.tags : '',
-    notes: p.notes ? p.notes : '',
-    timestamp: Date.now(),
-  };
   try {
-    await upsertPaper(record);
+    await upsertPaperWith(p.id, (stored) => buildSavedRecord(p, stored, Date.now()));
   } catch (err) {
     const msg = err instanceof Error ? err.message : String(err);
     showToast(`Error saving: ${msg}`);
@@ -33,6 +34,6 @@ export async function savePaper(p: Candidate): Promise<boolean> {
     return false;
   }
   showToast('Saved to Library!');
-  void redrawLibrary();
+  redrawLibraryList();
   return true;
 }

@@ -1,7 +1,26 @@
 // The library store: one Dexie table of Paper records. Nothing else touches Dexie.
+//
+// Reading 10,000 Papers out of IndexedDB takes over a second, and views re-read
+// the table on every entry, so reads are served from an in-memory mirror of the
+// table. The mirror is loaded by the first operation and then follows:
+//   - this page's writes, once their transaction has committed (a failed write
+//     changes nothing);
+//   - other pages' writes, which they announce on a broadcast channel with the
+//     ids they touched; those records are read back from IndexedDB, so the
+//     mirror ends up with whatever the engine holds, whichever write was last.
 
 import Dexie, { type Table } from 'dexie';
 import type { Paper } from './paper.ts';
+import {
+  type Mirror,
+  buildMirror,
+  deepFreeze,
+  putRecords,
+  removeIds,
+  readAll,
+  readNewest,
+  readByIds,
+} from './paper-mirror.ts';
 
 export const DB_NAME = 'LumeoDravo_V19';
 export const INDEX_LIST =
@@ -10,9 +29,29 @@ export const INDEX_LIST =
 /** What changed in the table; listeners keep derived state (search indexes) in step. */
 export type StoreChange = { kind: 'upsert'; papers: readonly Paper[] } | { kind: 'delete'; ids: readonly string[] } | { kind: 'reset' };
 
+/** Called between the chunks of a bulk write with the share written so far (0..1). */
+export type ProgressFn = (done: number) => void;
+
 type Db = Dexie & { papers: Table<Paper, string> };
+type Announcement = { ids: string[] } | { all: true };
+
+const CHANNEL = `${DB_NAME}-papers`;
+// Milliseconds of page-thread work per slice of a bulk write.
+const BULK_SLICE_MS = 8;
+// Records per request when the whole table is read.
+const READ_SLICE = 250;
+
 let db: Db | null = null;
+let channel: BroadcastChannel | null = null;
 const listeners = new Set<(c: StoreChange) => void>();
+
+let mirror: Mirror | null = null;
+let loading: Promise<Mirror> | null = null;
+// While the table is being read (load or re-read), this page's committed writes
+// are noted here so that an older read cannot undo them.
+let overlay: Map<string, Paper | null> | null = null;
+let foreignPending: Set<string> | 'all' | null = null;
+let foreignRun: Promise<void> | null = null;
 
 function table(): Table<Paper, string> {
   if (!db) throw new Error('Store not declared');
@@ -20,14 +59,31 @@ function table(): Table<Paper, string> {
 }
 
 function emit(c: StoreChange): void {
-  for (const l of listeners) l(c);
+  for (const l of [...listeners]) {
+    try {
+      l(c);
+    } catch (err) {
+      // A listener's fault must not turn a committed write into a failure.
+      queueMicrotask(() => {
+        throw err;
+      });
+    }
+  }
 }
 
 /** Declares the database; it opens with its first operation. Returns the engine's name. */
 export function declareStore(): string {
-  const d = new Dexie(DB_NAME) as Db;
+  const d = new Dexie(DB_NAME, { cache: 'disabled' }) as Db;
   d.version(1).stores({ papers: INDEX_LIST });
   db = d;
+  if (typeof BroadcastChannel !== 'undefined') {
+    channel = new BroadcastChannel(CHANNEL);
+    channel.onmessage = (e: MessageEvent<Announcement>) => noteForeign(e.data);
+  }
+  // A page restored from the back-forward cache missed every announcement.
+  addEventListener('pageshow', (e) => {
+    if ((e as PageTransitionEvent).persisted) noteForeign({ all: true });
+  });
   return 'Dexie';
 }
 
@@ -37,53 +93,338 @@ export function onPapersChanged(listener: (c: StoreChange) => void): () => void 
   return () => listeners.delete(listener);
 }
 
+// ---- the mirror ------------------------------------------------------------
+
+async function load(): Promise<Mirror> {
+  overlay = new Map();
+  try {
+    const rows = await readInSlices(await engine());
+    const m = buildMirror(rows, true);
+    applyOverlay(m, overlay);
+    mirror = m;
+    return m;
+  } finally {
+    overlay = null;
+  }
+}
+
+function applyOverlay(m: Mirror, o: Map<string, Paper | null>): void {
+  const puts: Paper[] = [];
+  const dels: string[] = [];
+  for (const [id, rec] of o) (rec ? puts.push(rec) : dels.push(id));
+  putRecords(m, puts);
+  removeIds(m, dels);
+}
+
+/** The engine's own connection, for the work done in slices. */
+async function engine(): Promise<IDBDatabase> {
+  if (!db) throw new Error('Store not declared');
+  if (!db.isOpen()) await db.open();
+  return db.backendDB();
+}
+
+// The whole table, ascending id order, frozen, read in one transaction but in
+// slices: turning 10,000 stored records back into objects in one go would
+// hold the page still for a good part of a second.
+function readInSlices(idb: IDBDatabase): Promise<Paper[]> {
+  return new Promise((resolve, reject) => {
+    const out: Paper[] = [];
+    const tx = idb.transaction('papers', 'readonly');
+    const papers = tx.objectStore('papers');
+    tx.oncomplete = () => resolve(out);
+    tx.onabort = () => reject(tx.error ?? new Error('Reading the library was aborted'));
+    const next = (after: string | null): void => {
+      const req = papers.getAll(after === null ? null : IDBKeyRange.lowerBound(after, true), READ_SLICE);
+      req.onsuccess = () => {
+        const rows = req.result as Paper[];
+        for (const r of rows) out.push(deepFreeze(r));
+        if (rows.length === READ_SLICE) next(rows[rows.length - 1].id);
+      };
+    };
+    next(null);
+  });
+}
+
+/** The loaded mirror, after any re-read of other pages' writes in progress. */
+async function ready(): Promise<Mirror> {
+  if (foreignRun) await foreignRun;
+  if (mirror) return mirror;
+  loading ??= load().finally(() => {
+    loading = null;
+  });
+  return loading;
+}
+
+// Called once this page's write has committed.
+function committed(puts: readonly Paper[], deletedIds: readonly string[]): void {
+  if (overlay) {
+    for (const p of puts) overlay.set(p.id, p);
+    for (const id of deletedIds) overlay.set(id, null);
+  }
+  if (mirror) {
+    putRecords(mirror, puts);
+    removeIds(mirror, deletedIds);
+  }
+  const ids = [...puts.map((p) => p.id), ...deletedIds];
+  try {
+    if (ids.length) channel?.postMessage({ ids } satisfies Announcement);
+  } catch {
+    // A closed channel only means no other page is listening.
+  }
+  if (puts.length) emit({ kind: 'upsert', papers: puts });
+  if (deletedIds.length) emit({ kind: 'delete', ids: deletedIds });
+}
+
+function noteForeign(msg: Announcement): void {
+  // Before the first load there is nothing to correct: the load reads the truth.
+  if (!mirror && !loading) return;
+  if (!msg || 'all' in msg || !Array.isArray(msg.ids)) foreignPending = 'all';
+  else if (foreignPending !== 'all') {
+    foreignPending ??= new Set();
+    for (const id of msg.ids) foreignPending.add(id);
+  }
+  foreignRun ??= catchUp().finally(() => {
+    foreignRun = null;
+  });
+}
+
+// Reads back what other pages wrote, until no announcement is left.
+async function catchUp(): Promise<void> {
+  try {
+    if (loading) await loading;
+    while (foreignPending && mirror) {
+      const job = foreignPending;
+      foreignPending = null;
+      overlay = new Map();
+      if (job === 'all') {
+        const rows = await readInSlices(await engine());
+        const m = buildMirror(rows, true);
+        applyOverlay(m, overlay);
+        mirror = m;
+        emit({ kind: 'reset' });
+      } else {
+        const ids = [...job];
+        const rows = await table().bulkGet(ids);
+        const puts: Paper[] = [];
+        const dels: string[] = [];
+        ids.forEach((id, i) => {
+          if (overlay!.has(id)) return;
+          const row = rows[i];
+          if (row) puts.push(deepFreeze(row));
+          else if (mirror!.byId.has(id)) dels.push(id);
+        });
+        putRecords(mirror, puts);
+        removeIds(mirror, dels);
+        if (puts.length) emit({ kind: 'upsert', papers: puts });
+        if (dels.length) emit({ kind: 'delete', ids: dels });
+      }
+      overlay = null;
+    }
+  } catch {
+    // The mirror may have missed a change: drop it, so the next read loads the table afresh.
+    overlay = null;
+    foreignPending = null;
+    mirror = null;
+    emit({ kind: 'reset' });
+  }
+}
+
+// ---- writing -----------------------------------------------------------------
+
+function requireTextId(rec: unknown, what: string): void {
+  if (rec === null || typeof rec !== 'object' || typeof (rec as Paper).id !== 'string') {
+    throw new TypeError(`${what} has no text id`);
+  }
+}
+
+// Dexie wraps the engine's failures in errors of its own whose message repeats
+// the engine's with a stack; callers show the message, so hand on the engine's.
+async function bare<T>(work: Promise<T>): Promise<T> {
+  try {
+    return await work;
+  } catch (err) {
+    const inner = (err as { inner?: unknown } | null)?.inner;
+    throw inner instanceof Error ? inner : err;
+  }
+}
+
+// The record as the engine will store it, taken at once so that a caller
+// changing its object afterwards cannot make the mirror differ from the table.
+// The engine's copy is at least as strict as this one, so when this fails the
+// write is given the original and fails with the engine's own reason.
+function snapshot(rec: Paper): Paper | null {
+  try {
+    return structuredClone(rec);
+  } catch {
+    return null;
+  }
+}
+
 /** Stores one record, replacing any with the same id. */
 export async function upsertPaper(p: Paper): Promise<void> {
-  await table().put(p);
-  emit({ kind: 'upsert', papers: [p] });
+  requireTextId(p, 'The Paper');
+  const snap = snapshot(p);
+  await ready();
+  await bare(table().put(snap ?? p));
+  committed([deepFreeze(snap ?? p)], []);
 }
 
-/** Changes named fields of one record; an unknown id writes nothing. */
+/**
+ * Stores the record `build` makes from the stored one (or undefined), reading
+ * and writing in one transaction so no change made meanwhile is lost.
+ */
+export async function upsertPaperWith(id: string, build: (stored: Paper | undefined) => Paper): Promise<Paper> {
+  requireTextId({ id }, 'The Paper');
+  await ready();
+  const t = table();
+  const written = await bare(db!.transaction('rw', t, async () => {
+    const rec = build(await t.get(id));
+    requireTextId(rec, 'The Paper');
+    if (rec.id !== id) throw new TypeError(`The Paper ${id} cannot be stored under another id`);
+    const snap = snapshot(rec);
+    await t.put(snap ?? rec);
+    return snap ?? rec;
+  }));
+  committed([deepFreeze(written)], []);
+  return written;
+}
+
+/** Changes named fields of one record; an unknown id writes nothing. A field given as undefined is removed. */
 export async function updatePaperFields(id: string, changes: Partial<Paper>): Promise<void> {
-  const n = await table().update(id, changes);
-  if (n) emit({ kind: 'upsert', papers: [(await table().get(id))!] });
+  if ('id' in changes && changes.id !== id) throw new TypeError(`The id of Paper ${id} cannot be changed`);
+  await ready();
+  const t = table();
+  const written = await bare(db!.transaction('rw', t, async () => {
+    const cur = await t.get(id);
+    if (!cur) return null;
+    const next: Record<string, unknown> = { ...cur };
+    for (const [k, v] of Object.entries(changes)) {
+      if (v === undefined) delete next[k];
+      else next[k] = v;
+    }
+    const snap = snapshot(next as unknown as Paper);
+    await t.put(snap ?? (next as unknown as Paper));
+    return snap ?? (next as unknown as Paper);
+  }));
+  if (written) committed([deepFreeze(written)], []);
 }
 
-/** The record with `id`, or undefined. */
+/** The record with `id`, or undefined. Records are frozen: copy one to change it. */
 export async function getPaper(id: string): Promise<Paper | undefined> {
-  return table().get(id);
+  return (await ready()).byId.get(id);
 }
 
 /** Removes the record with `id`. */
 export async function deletePaper(id: string): Promise<void> {
-  await table().delete(id);
-  emit({ kind: 'delete', ids: [id] });
+  await ready();
+  await bare(table().delete(id));
+  committed([], [id]);
 }
 
-/** Upserts a list of records in one call. */
-export async function bulkUpsertPapers(list: readonly Paper[]): Promise<void> {
-  await table().bulkPut(list as Paper[]);
-  emit({ kind: 'upsert', papers: list });
+/**
+ * Upserts a list of records in one transaction: all are stored or none. Each
+ * is stored exactly as given. `onProgress` hears the share written so far.
+ */
+export async function bulkUpsertPapers(list: readonly Paper[], onProgress?: ProgressFn): Promise<void> {
+  await writeBulk(list, false, onProgress);
 }
+
+/**
+ * As bulkUpsertPapers, for records nobody else holds (freshly parsed ones):
+ * they are frozen in place instead of copied.
+ */
+export async function bulkUpsertOwnedPapers(list: Paper[], onProgress?: ProgressFn): Promise<void> {
+  await writeBulk(list, true, onProgress);
+}
+
+async function writeBulk(list: readonly Paper[], owned: boolean, onProgress?: ProgressFn): Promise<void> {
+  list.forEach((rec, i) => requireTextId(rec, `Record ${i + 1}`));
+  await ready();
+  const stored = await putInSlices(await engine(), list, owned, onProgress);
+  committed(stored, []);
+}
+
+// One transaction whose puts are handed to the engine in slices of a few
+// milliseconds each. The engine copies a record on the page's thread when it
+// is put, so handing 10,000 over at once would hold the page still for
+// seconds. Two slices are kept in flight: while the engine writes one, the
+// next is being handed over, and the page can paint in between.
+function putInSlices(idb: IDBDatabase, list: readonly Paper[], owned: boolean, onProgress?: ProgressFn): Promise<Paper[]> {
+  return new Promise((resolve, reject) => {
+    const stored: Paper[] = new Array(list.length);
+    let settled = false;
+    const fail = (err: unknown) => {
+      if (settled) return;
+      settled = true;
+      reject(err);
+    };
+    let tx: IDBTransaction;
+    try {
+      tx = idb.transaction('papers', 'readwrite');
+    } catch (err) {
+      fail(err);
+      return;
+    }
+    const papers = tx.objectStore('papers');
+    tx.oncomplete = () => {
+      if (settled) return;
+      settled = true;
+      onProgress?.(1);
+      resolve(stored);
+    };
+    tx.onabort = () => fail(tx.error ?? new Error('The bulk write was aborted'));
+    let at = 0;
+    const handOver = (): void => {
+      if (settled) return;
+      const started = performance.now();
+      let last: IDBRequest | null = null;
+      while (at < list.length && (last === null || performance.now() - started < BULK_SLICE_MS)) {
+        const rec = list[at];
+        const snap = owned ? rec : snapshot(rec);
+        try {
+          last = papers.put(snap ?? rec);
+        } catch (err) {
+          fail(err);
+          try {
+            tx.abort();
+          } catch {
+            // Already ending: nothing of it is committed either way.
+          }
+          return;
+        }
+        stored[at++] = deepFreeze(snap ?? rec);
+      }
+      const end = at;
+      if (last) {
+        last.onsuccess = () => {
+          onProgress?.(end / list.length);
+          if (at < list.length) handOver();
+        };
+      }
+    };
+    handOver();
+    if (at < list.length) handOver();
+  });
+}
+
+// ---- reading -------------------------------------------------------------------
 
 /** Number of stored Papers. */
 export async function countPapers(): Promise<number> {
-  return table().count();
+  return (await ready()).byId.size;
 }
 
-/** Every Paper in ascending id order (code-unit order). */
+/** Every Paper in ascending id order (code-unit order). Records are frozen. */
 export async function readAllPapers(): Promise<readonly Paper[]> {
-  return table().toArray();
+  return readAll(await ready());
 }
 
 /** Papers with a valid timestamp, newest first; equal timestamps by descending id. */
 export async function readNewestFirst(): Promise<readonly Paper[]> {
-  return table().orderBy('[timestamp+id]').reverse().toArray();
+  return readNewest(await ready());
 }
 
 /** The Papers whose ids are given, in ascending id order; unknown ids are skipped. */
 export async function readPapersByIds(ids: Iterable<string>): Promise<readonly Paper[]> {
-  const list = [...new Set(ids)].sort();
-  const got = await table().bulkGet(list);
-  return got.filter((p): p is Paper => !!p);
+  return readByIds(await ready(), ids);
 }

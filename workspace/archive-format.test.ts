@@ -1,0 +1,86 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { serializeArchive, parseArchive, parseArchiveStream } from './archive-format.ts';
+import type { Paper } from './paper.ts';
+
+// Pause on every element, so the sliced paths are the ones under test.
+const sliced = { budgetMs: -1, pause: () => new Promise<void>((r) => setImmediate(r)) };
+
+function parserMessage(text: string): string {
+  try {
+    JSON.parse(text);
+  } catch (e) {
+    return (e as Error).message;
+  }
+  throw new Error(`${text} parses`);
+}
+
+test('serialized archives equal JSON.stringify of the records', async () => {
+  const lists: Paper[][] = [
+    [],
+    [{ id: 'S2-1', title: 'مقاله "نو"', pdf: null, doi: null, year: 2024, notes: '<p>a\\b\n</p>' }],
+    [{ id: 'a', title: 'lone \ud800 surrogate', citations: 0 }, { id: 'b', tags: '' }, { id: 'c', nested: { x: [1, 'y'] } } as Paper],
+  ];
+  for (const list of lists) {
+    let progress = 0;
+    const parts = await serializeArchive(list, { ...sliced, onProgress: () => progress++ });
+    assert.equal(parts.join(''), JSON.stringify(list));
+    assert.ok(list.length < 2 || progress > 0, 'progress reported between elements');
+  }
+});
+
+const VALID = [
+  '[]',
+  ' \n[ ]\r\n',
+  '[{"id":"a"}]',
+  '[ {"id":"S2-1","title":"] , [ { } \\" \\\\","n":[1,[2],{"a":"}"}]} ,\n {"id":"مقاله","notes":"<p class=\\"x\\">\\\\</p>"} ]',
+  '[{"id":"x","t":"ends with backslash \\\\"},{"id":"y","pdf":null}]',
+  '[{"id":"dup","v":1},{"id":"dup","v":2}]',
+];
+
+test('valid archives read as JSON.parse reads them, whitespace and tricky strings included', async () => {
+  for (const text of VALID) assert.deepEqual(await parseArchive(text, sliced), JSON.parse(text), text);
+});
+
+const NOT_JSON = ['', 'hello', '[{"id":"a"},{"id":"b"', '[{"id":"a"}', '[{"id":"a"},]', '[{"id":"a"} {"id":"b"}]', '[{"id":"a"}]x',
+  '[{"id":"a\\"}]', '[1,}', '\ufeff[]', '[{"id":"a"}]\u00a0', '[{"id":"a","n":[}]', '[{"id":1},'];
+
+test('bad archives fail with the parser\'s message or one naming the element', async () => {
+  for (const text of NOT_JSON) {
+    await assert.rejects(parseArchive(text, sliced), { message: parserMessage(text) }, JSON.stringify(text));
+  }
+  const badShape: Array<[string, string]> = [
+    ['{"id":"a"}', 'the archive holds an object, not a list of Papers'],
+    ['"text"', 'the archive holds a text, not a list of Papers'],
+    ['null', 'the archive holds null, not a list of Papers'],
+    ['[{"id":"a"},{"id":"b"},{"title":"no id"}]', 'element 3 has no text id'],
+    ['[{"id":"a"},{"id":42}]', 'element 2 has no text id (its id is the number 42)'],
+    ['[{"id":""}]', 'element 1 has an empty id'],
+    ['[{"id":null}]', 'element 1 has no text id (its id is null)'],
+    ['[{"id":"a"},null]', 'element 2 is null, not a Paper record'],
+    ['[[{"id":"a"}]]', 'element 1 is a list, not a Paper record'],
+    ['["S2-1"]', 'element 1 is a text, not a Paper record'],
+  ];
+  for (const [text, message] of badShape) await assert.rejects(parseArchive(text, sliced), { message }, text);
+  // A file that is not JSON is reported as such even when an earlier element is also wrong.
+  await assert.rejects(parseArchive('[{"x":1},{"id":"b"', sliced), { message: parserMessage('[{"x":1},{"id":"b"') });
+});
+
+test('a text arriving in pieces reads exactly as the same text in one piece', async () => {
+  let wholeAsked = 0;
+  const inPieces = (text: string, size: number) =>
+    parseArchiveStream(
+      (async function* () {
+        for (let i = 0; i < text.length; i += size) yield text.slice(i, i + size);
+      })(),
+      async () => (wholeAsked++, text),
+      sliced,
+    );
+  const outcome = (p: Promise<unknown>) => p.then((v) => ({ v }), (e: Error) => ({ e: e.message }));
+  for (const text of [...VALID, ...NOT_JSON, '[{"id":"a"},{"id":42}]', '[{"id":"a"},null]']) {
+    const expected = await outcome(parseArchive(text, sliced));
+    for (const size of [1, 2, 3, 7]) assert.deepEqual(await outcome(inPieces(text, size)), expected, `${JSON.stringify(text)} in pieces of ${size}`);
+    // A valid archive is read piece by piece only; the whole text is wanted just for a verdict on a bad one.
+    if (VALID.includes(text)) assert.equal(wholeAsked, 0, text);
+  }
+});

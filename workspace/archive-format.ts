@@ -1,0 +1,227 @@
+// The archive file's text: a compact JSON array of Paper records, written and
+// read in time slices so that a 10,000-Paper library never holds the page
+// still for more than a frame or so.
+
+import type { Paper } from './paper.ts';
+
+export interface SlicedWork {
+  /** Share of the work done (0..1), reported whenever the work pauses. */
+  onProgress?: (done: number) => void;
+  /** How the work lets the page breathe; the next task by default. */
+  pause?: () => Promise<void>;
+  /** Milliseconds of work between pauses. */
+  budgetMs?: number;
+}
+
+let channel: MessageChannel | null = null;
+const waiting: Array<() => void> = [];
+
+/** Resolves in a later task (not throttled like timers), so the page can paint meanwhile. */
+export function nextTask(): Promise<void> {
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()?.();
+  }
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel!.port2.postMessage(null);
+  });
+}
+
+function slicer(work: SlicedWork): (done: number) => Promise<void> {
+  const pause = work.pause ?? nextTask;
+  const budget = work.budgetMs ?? 12;
+  let since = performance.now();
+  return async (done) => {
+    if (performance.now() - since < budget) return;
+    work.onProgress?.(done);
+    await pause();
+    since = performance.now();
+  };
+}
+
+/**
+ * The archive text of `records` (already in the order to write), as pieces to
+ * concatenate. Joined, they equal JSON.stringify(records): compact, non-ASCII
+ * characters as themselves, absent fields absent, null as null.
+ */
+export async function serializeArchive(records: readonly Paper[], work: SlicedWork = {}): Promise<string[]> {
+  const tick = slicer(work);
+  const parts: string[] = ['['];
+  for (let i = 0; i < records.length; i++) {
+    const json = JSON.stringify(records[i]);
+    parts.push(i ? `,${json}` : json);
+    await tick(i / records.length);
+  }
+  parts.push(']');
+  return parts;
+}
+
+function describe(v: unknown): string {
+  if (v === null) return 'null';
+  if (Array.isArray(v)) return 'a list';
+  switch (typeof v) {
+    case 'string':
+      return 'a text';
+    case 'number':
+      return `the number ${v}`;
+    case 'boolean':
+      return String(v);
+    default:
+      return 'an object';
+  }
+}
+
+/** What is wrong with the n-th element (counting from 1), or null when it can be stored. */
+export function elementProblem(v: unknown, n: number): string | null {
+  if (v === null || typeof v !== 'object' || Array.isArray(v)) return `element ${n} is ${describe(v)}, not a Paper record`;
+  const id = (v as { id?: unknown }).id;
+  if (id === undefined) return `element ${n} has no text id`;
+  if (typeof id !== 'string') return `element ${n} has no text id (its id is ${describe(id)})`;
+  if (id === '') return `element ${n} has an empty id`;
+  return null;
+}
+
+/** The parsed archive value as Papers; throws an error naming the first problem. */
+export function validateArchive(value: unknown): Paper[] {
+  if (!Array.isArray(value)) throw new Error(`the archive holds ${describe(value)}, not a list of Papers`);
+  value.forEach((v, i) => {
+    const problem = elementProblem(v, i + 1);
+    if (problem) throw new Error(problem);
+  });
+  return value as Paper[];
+}
+
+// The whole text in one go: the JSON parser's own message for a text that is
+// not JSON, else the first problem of its value. Used whenever the sliced
+// reading meets something unexpected, so its verdict is always the parser's.
+function parseWhole(text: string): Paper[] {
+  return validateArchive(JSON.parse(text));
+}
+
+function skipSpace(text: string, i: number): number {
+  for (;;) {
+    const c = text.charCodeAt(i);
+    if (c !== 0x20 && c !== 0x09 && c !== 0x0a && c !== 0x0d) return i;
+    i++;
+  }
+}
+
+// Index of the quote closing the string that opens at `open`, or -1.
+function stringEnd(text: string, open: number): number {
+  let from = open + 1;
+  for (;;) {
+    const q = text.indexOf('"', from);
+    if (q < 0) return -1;
+    let slashes = 0;
+    while (text.charCodeAt(q - 1 - slashes) === 0x5c) slashes++;
+    if (slashes % 2 === 0) return q;
+    from = q + 1;
+  }
+}
+
+const NEED_MORE = -1;
+const MALFORMED = -2;
+
+// Index of the "," or "]" that ends the array element starting at `i`;
+// NEED_MORE when the text ends first, MALFORMED when a bracket cannot match.
+function elementEnd(text: string, i: number): number {
+  let depth = 0;
+  for (let j = i; j < text.length; j++) {
+    const c = text.charCodeAt(j);
+    if (c === 0x22) {
+      j = stringEnd(text, j);
+      if (j < 0) return NEED_MORE;
+    } else if (c === 0x7b || c === 0x5b) {
+      depth++;
+    } else if (c === 0x7d || c === 0x5d) {
+      if (depth === 0) return c === 0x5d ? j : MALFORMED;
+      depth--;
+    } else if (c === 0x2c && depth === 0) {
+      return j;
+    }
+  }
+  return NEED_MORE;
+}
+
+/** How a parse lets the page breathe; see SlicedWork. */
+export type ParseWork = Omit<SlicedWork, 'onProgress'>;
+
+/**
+ * The Papers of an archive text, checked whole before anything is stored: the
+ * text must be JSON, a list, and every element an object with a non-empty
+ * text id. Throws an error whose message says what is wrong and where; for a
+ * text that is not JSON, the parser's own message.
+ */
+export function parseArchive(text: string, work: ParseWork = {}): Promise<Paper[]> {
+  return parseArchiveStream(
+    (async function* () {
+      yield text;
+    })(),
+    async () => text,
+    work,
+  );
+}
+
+/**
+ * As parseArchive, for a text arriving in pieces: each element is parsed as
+ * soon as it is complete, so the whole text never has to be held as one
+ * string. `whole` gives the complete text again, for the parser's verdict on
+ * a file that turns out not to be a valid archive.
+ */
+export async function parseArchiveStream(
+  pieces: AsyncIterable<string>,
+  whole: () => Promise<string>,
+  work: ParseWork = {},
+): Promise<Paper[]> {
+  const tick = slicer(work);
+  const source = pieces[Symbol.asyncIterator]();
+  let buf = '';
+  let pos = 0;
+  let ended = false;
+  const more = async (): Promise<boolean> => {
+    if (ended) return false;
+    const next = await source.next();
+    if (next.done) {
+      ended = true;
+      return false;
+    }
+    buf = buf.slice(pos) + next.value;
+    pos = 0;
+    return true;
+  };
+  // The next character that is not white space (pos left on it), or NaN at the end.
+  const nextChar = async (): Promise<number> => {
+    for (;;) {
+      pos = skipSpace(buf, pos);
+      if (pos < buf.length) return buf.charCodeAt(pos);
+      if (!(await more())) return Number.NaN;
+    }
+  };
+  const verdict = async (): Promise<Paper[]> => parseWhole(await whole());
+
+  if ((await nextChar()) !== 0x5b) return verdict();
+  pos++;
+  const out: Paper[] = [];
+  if ((await nextChar()) === 0x5d) {
+    pos++;
+    return Number.isNaN(await nextChar()) ? out : verdict();
+  }
+  for (;;) {
+    let end = elementEnd(buf, pos);
+    while (end === NEED_MORE && (await more())) end = elementEnd(buf, pos);
+    if (end < 0) return verdict();
+    let value: unknown;
+    try {
+      value = JSON.parse(buf.slice(pos, end));
+    } catch {
+      return verdict();
+    }
+    if (elementProblem(value, out.length + 1)) return verdict();
+    out.push(value as Paper);
+    const closed = buf.charCodeAt(end) === 0x5d;
+    pos = end + 1;
+    if (closed) return Number.isNaN(await nextChar()) ? out : verdict();
+    await tick(0);
+  }
+}

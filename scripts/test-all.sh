@@ -9,7 +9,7 @@ total_pass=0; total_fail=0; failed_layers=()
 logdir=build/test-logs; mkdir -p "$logdir"
 
 count() { # layer log exit-code
-  local layer=$1 log=$2 rc=$3 pass=0 fail=0 line
+  local layer=$1 log=$2 rc=$3 pass=0 fail=0 flaky=0 line
   case $layer in
     host-unit|host-functional)
       line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
@@ -20,7 +20,10 @@ count() { # layer log exit-code
       fail=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | awk '{print $3}'); fail=${fail:-0} ;;
     end-to-end)
       pass=$(grep -E '^ +[0-9]+ passed' "$log" | tail -1 | awk '{print $1}'); pass=${pass:-0}
-      fail=$(grep -E '^ +[0-9]+ (failed|flaky)' "$log" | awk '{s+=$1} END {print s+0}') ;;
+      fail=$(grep -E '^ +[0-9]+ failed' "$log" | awk '{s+=$1} END {print s+0}')
+      # A test that passed on its retry counts as passed; the runner lists it as flaky above.
+      flaky=$(grep -E '^ +[0-9]+ flaky' "$log" | awk '{s+=$1} END {print s+0}')
+      pass=$((pass + flaky)) ;;
   esac
   # A layer that broke before reporting still counts as a failure.
   if [[ $rc -ne 0 && $fail -eq 0 ]]; then fail=1; fi

@@ -70,8 +70,22 @@ host_run() {
     wait_line "$out" '^READY ' 1 60 || { kill "$pid"; echo "host never drew its first view" >&2; return 1; }
     ready=$(sed -n 's/^READY //p' "$out" | head -n1)
     echo "$((ready - start)) $(pss_mib "$pid")"
+    local kids
+    kids=$(descendants "$pid")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    settle $kids
+}
+
+# Waits until the given processes are gone, so a run never shares the CPU with
+# the engine processes of the one before it.
+settle() {
+    local pid
+    for _ in $(seq 300); do
+        for pid in "$@"; do [[ -d /proc/$pid ]] && break; pid=""; done
+        [[ -z ${pid:-} ]] && return 0
+        sleep 0.01
+    done
 }
 
 node "$root/bench/startup.server.mjs" "$root/build/page" >"$work/server.out" &
@@ -90,8 +104,11 @@ browser_run() {
     wait_line "$work/server.out" '^READY ' $((before + 1)) 60 || { kill -- -"$pid"; echo "chromium never drew" >&2; return 1; }
     ready=$(grep '^READY ' "$work/server.out" | tail -n1 | cut -d' ' -f2)
     echo "$((ready - start)) $(pss_mib "$pid")"
+    local kids
+    kids=$(descendants "$pid")
     kill -- -"$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    settle $kids
 }
 
 measure() { # name function

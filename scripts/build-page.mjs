@@ -21,6 +21,40 @@ async function assembleHtml() {
   return html;
 }
 
+const SOURCE_DIRS = ['pages', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools'];
+
+/** Icon names (bi-…) written anywhere in the page's sources. */
+async function usedIcons() {
+  const names = new Set();
+  for (const dir of SOURCE_DIRS) {
+    for (const f of await readdir(path.join(root, dir), { recursive: true }).catch(() => [])) {
+      if (!/\.(ts|html)$/.test(f) || /\.test\.ts$/.test(f)) continue;
+      const text = await readFile(path.join(root, dir, f), 'utf8');
+      for (const m of text.matchAll(/\bbi-[a-z0-9-]+/g)) names.add(m[0]);
+    }
+  }
+  return names;
+}
+
+// The icon font's stylesheet holds about 2,000 glyph rules; the page parses it
+// at every start, so only the glyphs the sources name are kept (icon names must
+// therefore appear whole in the source, never built from pieces).
+const iconSubset = {
+  name: 'icon-subset',
+  setup(build) {
+    build.onLoad({ filter: /bootstrap-icons\.min\.css$/ }, async (args) => {
+      const css = await readFile(args.path, 'utf8');
+      const used = await usedIcons();
+      const first = css.search(/\.bi-[a-z0-9-]+::before\{content:/);
+      const head = css.slice(0, first).replace(/,url\("[^"]*\.woff\?[^"]*"\) format\("woff"\)/, '');
+      const glyphs = [...css.slice(first).matchAll(/\.(bi-[a-z0-9-]+)::before\{content:"[^"]*"\}/g)]
+        .filter((m) => used.has(m[1]))
+        .map((m) => m[0]);
+      return { contents: head + glyphs.join(''), loader: 'css', resolveDir: path.dirname(args.path) };
+    });
+  },
+};
+
 await rm(out, { recursive: true, force: true });
 await mkdir(out, { recursive: true });
 
@@ -40,6 +74,7 @@ await esbuild.build({
   assetNames: 'assets/[name]-[hash]',
   loader: { '.woff2': 'file', '.woff': 'file', '.png': 'file', '.svg': 'file' },
   logLevel: 'warning',
+  plugins: [iconSubset],
 });
 
 await writeFile(path.join(out, 'home.html'), await assembleHtml());

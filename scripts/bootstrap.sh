@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake pkg-config git ca-certificates
+  build-essential cmake pkg-config git ca-certificates procps
   nodejs npm
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   libgtest-dev

@@ -1,6 +1,11 @@
+// The knowledge graph.
+
+import { onViewEntry } from '../workspace/index.ts';
+
 /** Builds the graph of the library. */
 export async function initGraph(): Promise<void> {}
-/** The graph's drawing surface, if the view has one. */
-export function graphSurface(): HTMLCanvasElement | null {
-  return document.querySelector<HTMLCanvasElement>('#view-nexus canvas');
+
+/** Registers the graph view's entry action: built once the view has its size. */
+export function wireGraph(): void {
+  onViewEntry('nexus', { enter: initGraph, delayMs: 100 });
 }

@@ -24,12 +24,6 @@ import { relatedPapers } from './wiki-links.ts';
 const NOTES_PLACEHOLDER = 'Start analysis...';
 
 let drawing = 0;
-let redrawList: () => unknown = () => undefined;
-
-/** Connects the list's redraw; the list does so when it is first drawn (before that it shows nothing to redraw). */
-export function setListRedraw(fn: () => unknown): void {
-  redrawList = fn;
-}
 
 function panel(): HTMLElement | null {
   return document.getElementById('libDetail');
@@ -271,7 +265,6 @@ export async function updatePaperTags(id: string, newTags: string): Promise<void
 export async function deletePaper(id: string): Promise<void> {
   if (!window.confirm('Delete this paper?')) return;
   await removePaper(id);
-  void redrawList();
   drawing++;
   showMessage('Select a paper.', false);
   showToast('Paper Deleted.');

@@ -1,4 +1,7 @@
 // The library: list and search, the detail panel, the board and analytics.
+
+import { onViewEntry } from '../workspace/index.ts';
+import { renderLibrary } from './library-list.ts';
 export { renderLibrary } from './library-list.ts';
 export { highlightText } from './highlight.ts';
 export {
@@ -15,3 +18,10 @@ export { wikiConcepts, relatedPapers } from './wiki-links.ts';
 export async function renderKanban(): Promise<void> {}
 /** Draws the library analytics. */
 export async function renderAnalytics(): Promise<void> {}
+
+/** Registers the library views' entry actions. */
+export function wireLibrary(): void {
+  onViewEntry('library', { enter: renderLibrary });
+  onViewEntry('kanban', { enter: renderKanban, delayMs: 50 });
+  onViewEntry('analytics', { enter: renderAnalytics });
+}

@@ -17,7 +17,7 @@ import { parseSearchTerms } from './search-terms.ts';
 import { highlightText } from './highlight.ts';
 import { isSearchText, rankPapers, TOP_MATCH_BELOW, type ResultEntry } from './ranking.ts';
 import type { LibraryIndex, SearchScores } from './search-index.ts';
-import { loadLibDetail, setListRedraw } from './detail-panel.ts';
+import { loadLibDetail } from './detail-panel.ts';
 
 /** Height of one list row in pixels (the style sheet gives rows no height of their own). */
 const ROW_HEIGHT = 78;
@@ -62,7 +62,16 @@ function wire(): void {
   const list = el('libList');
   if (!box || !list) return;
   wired = true;
-  setListRedraw(renderLibrary);
+  // The one update channel: every committed write, in this page or another, redraws the list.
+  let queued = false;
+  onPapersChanged(() => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      void renderLibrary();
+    });
+  });
   box.addEventListener('keyup', () => void renderLibrary());
   list.addEventListener('click', (e) => {
     const row = (e.target as Element).closest<HTMLElement>('.lib-row');

@@ -60,7 +60,7 @@ await mkdir(out, { recursive: true });
 
 await esbuild.build({
   absWorkingDir: root,
-  entryPoints: { app: 'workspace/main.ts', style: 'pages/style.css' },
+  entryPoints: { app: 'app/main.ts', style: 'pages/style.css' },
   outdir: out,
   bundle: true,
   splitting: true,

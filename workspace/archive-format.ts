@@ -3,6 +3,9 @@
 // still for more than a frame or so.
 
 import type { Paper } from './paper.ts';
+import { nextTask } from './dom.ts';
+
+export { nextTask };
 
 export interface SlicedWork {
   /** Share of the work done (0..1), reported whenever the work pauses. */
@@ -13,20 +16,6 @@ export interface SlicedWork {
   budgetMs?: number;
 }
 
-let channel: MessageChannel | null = null;
-const waiting: Array<() => void> = [];
-
-/** Resolves in a later task (not throttled like timers), so the page can paint meanwhile. */
-export function nextTask(): Promise<void> {
-  if (!channel) {
-    channel = new MessageChannel();
-    channel.port1.onmessage = () => waiting.shift()?.();
-  }
-  return new Promise((resolve) => {
-    waiting.push(resolve);
-    channel!.port2.postMessage(null);
-  });
-}
 
 function slicer(work: SlicedWork): (done: number) => Promise<void> {
   const pause = work.pause ?? nextTask;

@@ -3,7 +3,6 @@
 import { readAllPapers, bulkUpsertOwnedPapers } from './store.ts';
 import { serializeArchive, parseArchiveStream, nextTask } from './archive-format.ts';
 import { showToast, nav } from './frame.ts';
-import { redrawLibraryList } from './save-paper.ts';
 
 export const ARCHIVE_NAME = 'LumeoArchive.Lumeo';
 
@@ -112,6 +111,5 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
     return;
   }
   showToast('Imported!');
-  redrawLibraryList();
   nav('library');
 }

@@ -2,21 +2,9 @@
 // diagnostics run.
 
 import { countPapers } from './store.ts';
+import { refreshView } from './views.ts';
 
 const KIND_CLASS: Record<string, string> = { err: 'k-err', sys: 'k-sys', warn: 'k-warn' };
-
-interface ConsoleHooks {
-  /** The graph's drawing surface, when the graph view has one. */
-  graphSurface: () => HTMLCanvasElement | null;
-  initGraph: () => void;
-}
-
-let hooks: ConsoleHooks = { graphSurface: () => null, initGraph: () => {} };
-
-/** Lets the start-up module connect the graph to the diagnostics run. */
-export function setConsoleHooks(h: Partial<ConsoleHooks>): void {
-  hooks = { ...hooks, ...h };
-}
 
 /** Appends one console line; kinds are matched exactly, so "SYS" keeps the default colour. */
 export function debugLog(msg: string, kind: string = 'info'): void {
@@ -75,12 +63,12 @@ export function runDiagnostics(): void {
   }
   debugLog(`Active View: ${visible.id}`, 'sys');
   if (visible.id === 'view-nexus') {
-    const canvas = hooks.graphSurface();
+    const canvas = document.querySelector<HTMLCanvasElement>('#view-nexus canvas');
     if (canvas) {
       if (canvas.width === 0 || canvas.height === 0) {
         debugLog('ROOT CAUSE FOUND: Canvas resolution is 0.', 'err');
         debugLog('FIX ATTEMPT: Force-triggering refresh...', 'warn');
-        setTimeout(() => hooks.initGraph(), 200);
+        setTimeout(() => refreshView('nexus'), 200);
       } else {
         debugLog('Canvas dimensions look healthy.', 'sys');
       }

@@ -2,43 +2,7 @@
 
 import { Toast } from 'bootstrap';
 import { debugLog } from './console.ts';
-
-/** Entry actions of the views; the start-up module fills them in. */
-export interface EntryActions {
-  renderLibrary: () => unknown;
-  initGraph: () => unknown;
-  renderAnalytics: () => unknown;
-  genCite: (style: string) => unknown;
-  renderKanban: () => unknown;
-  renderSkeleton: () => unknown;
-  updateLiveBib: () => unknown;
-  isSplitStream: () => boolean;
-  focusWriter: () => void;
-}
-
-const noop = () => undefined;
-let actions: EntryActions = {
-  renderLibrary: noop,
-  initGraph: noop,
-  renderAnalytics: noop,
-  genCite: noop,
-  renderKanban: noop,
-  renderSkeleton: noop,
-  updateLiveBib: noop,
-  isSplitStream: () => false,
-  focusWriter: noop,
-};
-
-/** Connects the views' entry actions; called once by the start-up module. */
-export function setEntryActions(a: Partial<EntryActions>): void {
-  actions = { ...actions, ...a };
-}
-
-// Entry actions are started, not awaited; a failure reaches the rejection trap.
-function start(action: () => unknown): void {
-  const r = action();
-  if (r && typeof (r as Promise<unknown>).then === 'function') void r;
-}
+import { enterView } from './views.ts';
 
 /** Shows the view `id`, marks its sidebar entry and starts its entry action. */
 export function nav(id: string): void {
@@ -53,31 +17,7 @@ export function nav(id: string): void {
   document.querySelectorAll('.sidebar .nav-item').forEach((el) => el.classList.remove('active'));
   document.getElementById(`nav-${id}`)?.classList.add('active');
 
-  switch (id) {
-    case 'library':
-      start(actions.renderLibrary);
-      break;
-    case 'nexus':
-      setTimeout(() => start(actions.initGraph), 100);
-      break;
-    case 'analytics':
-      start(actions.renderAnalytics);
-      break;
-    case 'citation':
-      start(() => actions.genCite('APA'));
-      break;
-    case 'kanban':
-      setTimeout(() => start(actions.renderKanban), 50);
-      break;
-    case 'writer':
-      debugLog('Initializing Writer View...', 'sys');
-      if (actions.isSplitStream()) start(actions.renderSkeleton);
-      start(actions.updateLiveBib);
-      setTimeout(() => actions.focusWriter(), 100);
-      break;
-    default:
-      break;
-  }
+  enterView(id);
 }
 
 /** Shows `msg` as plain text in the one notice area, replacing what it held. */

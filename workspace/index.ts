@@ -1,5 +1,13 @@
-export { debugLog, toggleDebugger, runDiagnostics } from './console.ts';
-export { nav, showToast } from './frame.ts';
+export { debugLog, toggleDebugger, runDiagnostics, installTraps, wireConsolePanel } from './console.ts';
+export { loadSettings } from './settings.ts';
+export { declareStore } from './store.ts';
+export { repairDatabase } from './repair.ts';
+export { exportLumeo, importLumeo } from './archive.ts';
+export { installLinkRouting } from './link-routing.ts';
+export { nav, showToast, setManuscriptMode } from './frame.ts';
+export { onViewEntry, refreshView } from './views.ts';
+export type { ViewEntry } from './views.ts';
+export { fieldText, make, byId, findId, alertBox, spinnerBox, nextTask } from './dom.ts';
 export { settings, doiHost } from './settings.ts';
 export { sanitizeHtml, setRichHtml } from './sanitize.ts';
 export type { Paper, Candidate, Status } from './paper.ts';
@@ -19,3 +27,5 @@ export {
 } from './store.ts';
 export type { StoreChange, ProgressFn } from './store.ts';
 export { savePaper } from './save-paper.ts';
+export { downloadBlob } from './download.ts';
+export type { DownloadOutcome } from './download.ts';

@@ -6,18 +6,6 @@ import { buildSavedRecord } from './saved-record.ts';
 import { showToast } from './frame.ts';
 import { debugLog } from './console.ts';
 
-let redrawLibrary: () => unknown = () => undefined;
-
-/** Connects the library list's redraw; called once by the start-up module. */
-export function setLibraryRedraw(fn: () => unknown): void {
-  redrawLibrary = fn;
-}
-
-/** Starts the library list's redraw without waiting; any failure of it reaches the rejection trap. */
-export function redrawLibraryList(): void {
-  void Promise.resolve().then(redrawLibrary);
-}
-
 /**
  * Stores a candidate with a fresh timestamp, keeping the status, tags and notes
  * of a Paper already stored under its id unless the candidate brings its own.
@@ -34,6 +22,5 @@ export async function savePaper(p: Candidate): Promise<boolean> {
     return false;
   }
   showToast('Saved to Library!');
-  redrawLibraryList();
   return true;
 }

@@ -1,3 +1,8 @@
+// Writing: the draft editor, the Skeleton, the live bibliography, the quick
+// citation menu and the citation styles.
+
+import { onViewEntry, debugLog } from '../workspace/index.ts';
+
 /** Renders the library in a citation style. */
 export async function genCite(_style: string): Promise<void> {}
 /** Draws the Skeleton of sections. */
@@ -16,3 +21,16 @@ export function focusWriter(): void {
 export function wireQuickCite(): void {}
 /** Sends a Paper to the draft. */
 export async function warpToZodavezi(_id: string): Promise<void> {}
+
+/** Registers the writer's and the citation view's entry actions. */
+export function wireWriting(): void {
+  onViewEntry('writer', {
+    enter: () => {
+      debugLog('Initializing Writer View...', 'sys');
+      if (isSplitStream()) renderSkeleton();
+      updateLiveBib();
+      setTimeout(() => focusWriter(), 100);
+    },
+  });
+  onViewEntry('citation', { enter: () => genCite('APA') });
+}

@@ -103,6 +103,24 @@ async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing> {
   return { laidOut, painted: performance.now() - t0 };
 }
 
+// The well-known fuzzy library with its index kept between key releases and
+// the same settings as the list (ignoreLocation), over the same folded texts:
+// the fair comparison for choosing our own matcher.
+let keptFuse: Fuse<Record<string, string>> | null = null;
+
+async function keptFuseKeyRelease(raw: string): Promise<Timing> {
+  if (!keptFuse) {
+    const papers = await store().readNewestFirst();
+    const folded = papers.map((p) => Object.fromEntries(KEYS.map((k) => [k, String((p as unknown as Record<string, unknown>)[k] ?? '').toLowerCase()])));
+    keptFuse = new Fuse(folded, { keys: KEYS, threshold: 0.4, includeScore: true, ignoreLocation: true });
+  }
+  const t0 = performance.now();
+  const terms = parseSearchTerms(raw);
+  if (terms.text) keptFuse.search(terms.text.toLowerCase());
+  const laidOut = performance.now() - t0;
+  return { laidOut, painted: laidOut };
+}
+
 /** Key releases of typing `words` one character at a time. */
 function keystrokes(words: string[]): string[] {
   return words.flatMap((w) => Array.from({ length: w.length }, (_, i) => w.slice(0, i + 1)));
@@ -120,6 +138,12 @@ Object.assign(window, {
         await oursKeyRelease('');
         for (const q of keystrokes([w])) times.push(await oursKeyRelease(q));
       }
+      return times;
+    },
+    /** Matching time alone of the kept Fuse index, for the same key releases as ours. */
+    async keptFuse(words: string[]) {
+      const times: Timing[] = [];
+      for (const q of keystrokes(words)) times.push(await keptFuseKeyRelease(q));
       return times;
     },
     async spec(queries: string[]) {

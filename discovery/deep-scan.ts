@@ -7,7 +7,7 @@
 // recent successful lookup, and is armed only while the dialog shows one.
 
 import { Modal } from 'bootstrap';
-import { savePaper, settings, type Candidate } from '../workspace/index.ts';
+import { savePaper, settings, byId, make, alertBox, spinnerBox, fieldText, type Candidate } from '../workspace/index.ts';
 import { smartFetchJSON } from './smart-fetch.ts';
 import { s2LookupAddress } from './service-requests.ts';
 import { mergeEnriched, scanFacts, type ScanFacts } from './enrich.ts';
@@ -18,34 +18,8 @@ let enriched: Candidate | null = null;
 let hiding = false;
 let showWhenHidden = false;
 
-function byId<T extends HTMLElement = HTMLElement>(id: string): T {
-  const el = document.getElementById(id);
-  if (!el) throw new Error(`Missing element #${id}`);
-  return el as T;
-}
-
-function make<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
-function alertBox(kind: 'danger' | 'warning', text: string): HTMLElement {
-  const box = make('div', `alert alert-${kind} mb-0`, text);
-  box.setAttribute('role', 'alert');
-  return box;
-}
-
-function waiting(): HTMLElement {
-  const wrap = make('div', 'text-center deep-wait');
-  const spin = make('div', 'spinner-border text-accent');
-  spin.setAttribute('role', 'status');
-  wrap.append(spin, make('p', 'mt-2 mb-0 text-sec', 'Querying Semantic Graph...'));
-  return wrap;
-}
-
-const shown = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+const shown = fieldText;
+const waiting = () => spinnerBox('Querying Semantic Graph...', { wrap: 'text-center deep-wait' });
 
 function labelled(label: string, value: string): Array<Node | string> {
   return [make('b', '', label), ` ${value}`];

@@ -5,7 +5,10 @@
 // replaces the badges, the last results, the chart and the cards, so the
 // search that finishes last is what the view shows.
 
-import { debugLog, savePaper, settings, type Candidate } from '../workspace/index.ts';
+import { debugLog, savePaper, settings, byId, alertBox, spinnerBox, type Candidate } from '../workspace/index.ts';
+
+const waiting = () =>
+  spinnerBox('Engaging Dual-Core Engines...', { wrap: 'text-center text-muted search-waiting', spinner: 'spinner-border text-warning', text: 'mt-2' });
 import { smartFetchJSON } from './smart-fetch.ts';
 import { s2SearchAddress, crossrefWorksAddress } from './service-requests.ts';
 import { mergeSearchAnswers } from './mappings.ts';
@@ -18,33 +21,6 @@ let lastResults: Candidate[] = [];
 let chart: YearChart | null = null;
 // Only the latest timeline request draws, however the chart module's loading interleaves.
 let timelineRequest = 0;
-
-function byId<T extends HTMLElement = HTMLElement>(id: string): T {
-  const el = document.getElementById(id);
-  if (!el) throw new Error(`Missing element #${id}`);
-  return el as T;
-}
-
-function alertBox(kind: 'danger' | 'secondary', text: string): HTMLElement {
-  const box = document.createElement('div');
-  box.className = `alert alert-${kind}`;
-  box.setAttribute('role', 'alert');
-  box.textContent = text;
-  return box;
-}
-
-function waiting(): HTMLElement {
-  const wrap = document.createElement('div');
-  wrap.className = 'text-center text-muted search-waiting';
-  const spin = document.createElement('div');
-  spin.className = 'spinner-border text-warning';
-  spin.setAttribute('role', 'status');
-  const text = document.createElement('p');
-  text.className = 'mt-2';
-  text.textContent = 'Engaging Dual-Core Engines...';
-  wrap.append(spin, text);
-  return wrap;
-}
 
 function badge(ok: boolean, okText: string, errIcon: string, errText: string): HTMLElement {
   const b = document.createElement('span');
@@ -95,7 +71,7 @@ export async function runGlobalSearch(): Promise<void> {
   lastResults = merged;
   debugLog(`Found ${merged.length} results`, 'info');
   if (merged.length === 0) {
-    byId('searchResults').replaceChildren(alertBox('danger', 'No data retrieved.'));
+    byId('searchResults').replaceChildren(alertBox('danger', 'No data retrieved.', ''));
     return;
   }
   filterResults();
@@ -111,7 +87,7 @@ export function filterResults(): void {
   const area = byId('searchResults');
   area.replaceChildren();
   if (list.length === 0) {
-    area.append(alertBox('secondary', 'No results match filters.'));
+    area.append(alertBox('secondary', 'No results match filters.', ''));
     return;
   }
   void renderTimeline(list);

@@ -1,21 +1,14 @@
 // The result card of a search candidate. Every text on it comes from a
 // service and is set as text.
 
-import type { Candidate } from '../workspace/index.ts';
+import { make, fieldText, type Candidate } from '../workspace/index.ts';
 
 export interface CardActions {
   save: (p: Candidate) => unknown;
   deepScan: (p: Candidate) => unknown;
 }
 
-function make<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
-const shown = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+const shown = fieldText;
 
 /** Only web addresses become links; anything else (javascript:, data:) is not offered. */
 export function isWebAddress(v: unknown): v is string {

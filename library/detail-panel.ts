@@ -16,6 +16,8 @@ import {
   setRichHtml,
   settings,
   STATUSES,
+  make as node,
+  fieldText as asText,
   type Paper,
 } from '../workspace/index.ts';
 import { warpToZodavezi } from '../writing/index.ts';
@@ -27,17 +29,6 @@ let drawing = 0;
 
 function panel(): HTMLElement | null {
   return document.getElementById('libDetail');
-}
-
-function node<K extends keyof HTMLElementTagNameMap>(tag: K, className = '', text?: string): HTMLElementTagNameMap[K] {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-function asText(v: unknown): string {
-  return v === undefined || v === null ? '' : String(v);
 }
 
 function showMessage(text: string, withIcon: boolean): void {

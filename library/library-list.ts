@@ -12,7 +12,10 @@
 // a spacer gives the list its full height, and scrolling draws the rows that
 // come into view.
 
-import { readNewestFirst, onPapersChanged, debugLog, type Paper } from '../workspace/index.ts';
+import { readNewestFirst, onPapersChanged, debugLog, findId, nextTask, fieldText, type Paper } from '../workspace/index.ts';
+
+const el = findId;
+const asText = fieldText;
 import { parseSearchTerms } from './search-terms.ts';
 import { highlightText } from './highlight.ts';
 import { isSearchText, rankPapers, TOP_MATCH_BELOW, type ResultEntry } from './ranking.ts';
@@ -38,23 +41,6 @@ let lastQuery: string | null = null;
 let index: LibraryIndex | null = null;
 let building: Promise<LibraryIndex> | null = null;
 let progress: ((done: number, total: number) => void) | null = null;
-
-function el<T extends HTMLElement>(id: string): T | null {
-  return document.getElementById(id) as T | null;
-}
-
-/** Lets the window handle input and paint before the work goes on. */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const ch = new MessageChannel();
-    ch.port1.onmessage = () => resolve();
-    ch.port2.postMessage(null);
-  });
-}
-
-function asText(v: unknown): string {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 function wire(): void {
   if (wired) return;

@@ -16,12 +16,13 @@ async function assembleHtml() {
   const markers = [...html.matchAll(/<!-- view:([a-z]+) -->/g)];
   for (const [marker, name] of markers) {
     const part = await readFile(path.join(root, 'pages', 'views', `${name}.html`), 'utf8');
-    html = html.replace(marker, part.trim());
+    // A function replacer: a view holding `$&` or `$'` must stay as written.
+    html = html.replace(marker, () => part.trim());
   }
   return html;
 }
 
-const SOURCE_DIRS = ['pages', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools'];
+const SOURCE_DIRS = ['pages', 'app', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools', 'references'];
 
 /** Icon names (bi-…) written anywhere in the page's sources. */
 async function usedIcons() {

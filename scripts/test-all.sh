@@ -32,6 +32,14 @@ count() { # layer log exit-code
   echo "== $layer: $pass passed, $fail failed"
 }
 
+check() { # name command...: a check counts as one test, passed or failed
+  local name=$1 rc; shift
+  echo "== $name"
+  "$@" 2>&1 | tee "$logdir/$name.log"; rc=${PIPESTATUS[0]}
+  if [[ $rc -eq 0 ]]; then total_pass=$((total_pass + 1)); echo "== $name: 1 passed, 0 failed"
+  else total_fail=$((total_fail + 1)); failed_layers+=("$name"); echo "== $name: 0 passed, 1 failed"; fi
+}
+
 run_layer() { # name command...
   local name=$1; shift
   echo "== $name"
@@ -39,6 +47,10 @@ run_layer() { # name command...
   count "$name" "$logdir/$name.log" "${PIPESTATUS[0]}"
 }
 
+check typecheck npm run --silent typecheck
+check lint npm run --silent lint
+check format-ts npm run --silent format:check
+if [[ -x scripts/check-format-cpp.sh ]]; then check format-cpp bash scripts/check-format-cpp.sh; fi
 run_layer host-unit ctest --test-dir build/cmake -L unit --output-on-failure
 run_layer workspace-unit npm run --silent test:unit
 run_layer host-functional ctest --test-dir build/cmake -L functional --output-on-failure

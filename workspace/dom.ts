@@ -27,19 +27,22 @@ export function findId<T extends HTMLElement = HTMLElement>(id: string): T | nul
 }
 
 /** A Bootstrap alert box holding `text`. */
-export function alertBox(kind: 'danger' | 'warning' | 'info' | 'secondary', text: string): HTMLElement {
-  const box = make('div', `alert alert-${kind} mb-0`, text);
+export function alertBox(kind: 'danger' | 'warning' | 'info' | 'secondary', text: string, className = 'mb-0'): HTMLElement {
+  const box = make('div', `alert alert-${kind}${className ? ` ${className}` : ''}`, text);
   box.setAttribute('role', 'alert');
   return box;
 }
 
-/** A centred spinner with an optional line of text under it. */
-export function spinnerBox(text?: string, className = 'text-center'): HTMLElement {
-  const wrap = make('div', className);
-  const spin = make('div', 'spinner-border text-accent');
+/** A spinner with an optional line of text under it. */
+export function spinnerBox(
+  text?: string,
+  opts: { wrap?: string; spinner?: string; text?: string } = {},
+): HTMLElement {
+  const wrap = make('div', opts.wrap ?? 'text-center');
+  const spin = make('div', opts.spinner ?? 'spinner-border text-accent');
   spin.setAttribute('role', 'status');
   wrap.append(spin);
-  if (text !== undefined) wrap.append(make('p', 'mt-2 mb-0 text-sec', text));
+  if (text !== undefined) wrap.append(make('p', opts.text ?? 'mt-2 mb-0 text-sec', text));
   return wrap;
 }
 

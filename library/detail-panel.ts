@@ -1,15 +1,26 @@
 // The library detail panel: one Paper with its status, tags, notes and the
 // Papers its wiki-links connect it to.
 //
-// The panel keeps no state beyond what it shows: every drawing reads the
-// store and replaces the whole panel; edits in the notes editor live only
-// there until "Save Notes". Drawings may overlap (quick clicks, a status
-// change then a click); only the newest one started draws.
+// A drawing reads the store and replaces the whole panel; edits in the notes
+// editor live only there until "Save Notes". Drawings may overlap (quick
+// clicks, a status change then a click); only the newest one started draws.
+//
+// Nothing is written from a stale view: the panel remembers the record it was
+// drawn from, and each write (notes, status, tags) goes through only if the
+// stored field still holds the value drawn, and only to a Paper that exists
+// (the check runs in the write's transaction, so another window's change is
+// seen). Otherwise nothing is overwritten, the user's text stays where it is,
+// and a notice says why. When the shown Paper changes in the store (another
+// window, an archive load), the panel is redrawn, unless the editor holds
+// unsaved notes or the tags field is being edited: then it says so instead.
 
 import {
   getPaper,
   readAllPapers,
-  updatePaperFields,
+  updatePaperFieldsIf,
+  onPapersChanged,
+  storageFailureText,
+  alertBox,
   deletePaper as removePaper,
   showToast,
   debugLog,
@@ -22,13 +33,97 @@ import {
 } from '../workspace/index.ts';
 import { warpToZodavezi } from '../writing/index.ts';
 import { relatedPapers } from './wiki-links.ts';
+import { openSnapshotWindow } from './snapshot-frame.ts';
 
 const NOTES_PLACEHOLDER = 'Start analysis...';
 
 let drawing = 0;
 
+const CHANGED_ELSEWHERE = 'This Paper was changed elsewhere: your notes are kept in the editor; reload the Paper to see the change';
+const GONE = 'This Paper is no longer in the library';
+
+/** What the panel shows: the record it was drawn from and its controls. */
+interface Shown {
+  id: string;
+  drawn: Paper;
+  editor: HTMLElement;
+  /** The editor's content as drawn or last saved; anything else is unsaved. */
+  baseline: string;
+  tags: HTMLInputElement;
+  status: HTMLSelectElement;
+  badge: HTMLElement;
+  scroll: HTMLElement;
+  warned: boolean;
+}
+
+let shown: Shown | null = null;
+let following = false;
+
+/** Whether the detail panel holds notes that "Save Notes" has not stored. */
+export function hasUnsavedNotes(): boolean {
+  return !!shown && shown.editor.isConnected && shown.editor.innerHTML !== shown.baseline;
+}
+
+function editingTags(s: Shown): boolean {
+  return document.activeElement === s.tags && s.tags.value !== asText(s.drawn.tags);
+}
+
+function sameRecord(a: Paper, b: Paper): boolean {
+  try {
+    return JSON.stringify(a) === JSON.stringify(b);
+  } catch {
+    return false;
+  }
+}
+
+// Follows store changes of the shown Paper, from this window or another.
+function follow(): void {
+  if (following) return;
+  following = true;
+  onPapersChanged((c) => {
+    const s = shown;
+    if (!s) return;
+    const touched =
+      c.kind === 'reset' || (c.kind === 'upsert' ? c.papers.some((p) => p.id === s.id) : c.ids.includes(s.id));
+    // After this task, so a write of this panel has recorded what it wrote first.
+    if (touched) setTimeout(() => void followChange(s), 0);
+  });
+}
+
+async function followChange(s: Shown): Promise<void> {
+  if (shown !== s) return;
+  const p = await getPaper(s.id);
+  if (shown !== s || (p && sameRecord(p, s.drawn))) return;
+  if (hasUnsavedNotes() || editingTags(s)) {
+    if (!s.warned) {
+      s.warned = true;
+      s.scroll.prepend(alertBox('warning', p ? CHANGED_ELSEWHERE : GONE, 'mb-3 lib-stale'));
+    }
+    return;
+  }
+  if (!p) {
+    drawing++;
+    shown = null;
+    showMessage('Select a paper.', false);
+    return;
+  }
+  const top = s.scroll.scrollTop;
+  await loadLibDetail(s.id);
+  if (shown && shown.id === s.id) shown.scroll.scrollTop = top;
+}
+
+function failed(err: unknown): void {
+  const msg = err instanceof Error ? err.message : String(err);
+  debugLog(msg, 'err');
+  showToast(`Error: ${storageFailureText(err)}`);
+}
+
+let panelEl: HTMLElement | null = null;
+
+// Found once and kept: a note or a draft holding an element with the same id cannot take its place.
 function panel(): HTMLElement | null {
-  return document.getElementById('libDetail');
+  if (!panelEl || !panelEl.isConnected) panelEl = document.querySelector<HTMLElement>('#view-library #libDetail');
+  return panelEl;
 }
 
 function showMessage(text: string, withIcon: boolean): void {
@@ -51,13 +146,29 @@ function statusOf(p: Paper): string {
   return typeof p.status === 'string' && p.status ? p.status : 'toread';
 }
 
-function headerRow(p: Paper): HTMLElement {
+interface Controls {
+  status: HTMLSelectElement;
+  badge: HTMLElement;
+  tags: HTMLInputElement;
+  editor: HTMLElement;
+}
+
+function statusBadge(badge: HTMLElement, status: string): void {
+  const known = STATUSES.find((s) => s.value === status);
+  badge.className = `status-badge${known ? ` ${known.style}` : ''}`;
+  badge.textContent = status.toUpperCase();
+}
+
+function headerRow(p: Paper, c: Partial<Controls>): HTMLElement {
   const row = node('div', 'lib-detail-bar');
   const left = node('div', 'lib-detail-badges');
   left.append(node('span', 'badge bg-secondary', asText(p.source)));
   const status = statusOf(p);
   const known = STATUSES.find((s) => s.value === status);
-  left.append(node('span', `status-badge${known ? ` ${known.style}` : ''}`, status.toUpperCase()));
+  const badge = node('span');
+  statusBadge(badge, status);
+  c.badge = badge;
+  left.append(badge);
 
   const right = node('div', 'lib-detail-actions');
   if (p.doi) {
@@ -75,6 +186,7 @@ function headerRow(p: Paper): HTMLElement {
   }
   select.value = known ? status : 'toread';
   select.addEventListener('change', () => void updatePaperStatus(p.id, select.value));
+  c.status = select;
   right.append(select);
   const warp = node('button', 'btn btn-link btn-sm text-warning lib-warp');
   warp.type = 'button';
@@ -106,7 +218,7 @@ function abstractBox(p: Paper): HTMLElement {
   return box;
 }
 
-function tagsBlock(p: Paper): HTMLElement {
+function tagsBlock(p: Paper, c: Partial<Controls>): HTMLElement {
   const block = node('div', 'lib-tags-block');
   const input = node('input', 'form-control form-control-sm lumeo-input lib-tags-input');
   input.type = 'text';
@@ -126,6 +238,7 @@ function tagsBlock(p: Paper): HTMLElement {
     }
   });
   input.addEventListener('blur', commit);
+  c.tags = input;
   block.append(node('small', 'text-sec lib-label', 'Tags (comma-separated)'), input);
   return block;
 }
@@ -137,7 +250,7 @@ const TOOLBAR: Array<[command: string, icon: string, label: string]> = [
   ['insertUnorderedList', 'bi-list-ul', 'Bulleted list'],
 ];
 
-function notesBlock(p: Paper): HTMLElement {
+function notesBlock(p: Paper, c: Partial<Controls>): HTMLElement {
   const block = node('div', 'lib-notes-block');
   const bar = node('div', 'lib-notes-toolbar');
   for (const [command, icon, label] of TOOLBAR) {
@@ -172,6 +285,7 @@ function notesBlock(p: Paper): HTMLElement {
   const notes = asText(p.notes);
   if (notes) setRichHtml(editor, notes);
   else editor.textContent = NOTES_PLACEHOLDER;
+  c.editor = editor;
   block.append(node('small', 'text-sec lib-label', 'My Notes & Analysis'), bar, editor);
   return block;
 }
@@ -182,6 +296,7 @@ function backlinks(related: readonly Paper[]): HTMLElement | null {
   box.append(node('small', 'text-sec lib-label', 'Connected Thoughts (Zettelkasten)'));
   for (const r of related) {
     const line = node('div', 'small');
+    line.dir = 'auto';
     const link = node('a', 'wiki-link', asText(r.title));
     link.href = '#';
     link.addEventListener('click', (e) => {
@@ -194,11 +309,11 @@ function backlinks(related: readonly Paper[]): HTMLElement | null {
   return box;
 }
 
-function layout(p: Paper, related: readonly Paper[]): HTMLElement {
+function layout(p: Paper, related: readonly Paper[], c: Partial<Controls>): HTMLElement {
   const col = node('div', 'lib-detail-scroll');
   const title = node('h3', 'text-main lib-detail-title', asText(p.title));
   title.dir = 'auto';
-  col.append(title, headerRow(p), abstractBox(p), tagsBlock(p), notesBlock(p));
+  col.append(title, headerRow(p, c), abstractBox(p), tagsBlock(p, c), notesBlock(p, c));
   const links = backlinks(related);
   if (links) col.append(links);
   const del = node('button', 'btn btn-outline-danger lib-delete', 'Delete Paper from Library');
@@ -214,75 +329,108 @@ export async function loadLibDetail(id: string): Promise<void> {
   const p = await getPaper(id);
   if (mine !== drawing) return;
   if (!p) {
+    shown = null;
     showMessage('Paper not found.', false);
     return;
   }
   const all = await readAllPapers();
   if (mine !== drawing) return;
-  panel()?.replaceChildren(layout(p, relatedPapers(p, all)));
+  const c: Partial<Controls> = {};
+  const col = layout(p, relatedPapers(p, all), c);
+  panel()?.replaceChildren(col);
+  follow();
+  shown = {
+    id: p.id,
+    drawn: p,
+    editor: c.editor!,
+    baseline: c.editor!.innerHTML,
+    tags: c.tags!,
+    status: c.status!,
+    badge: c.badge!,
+    scroll: col,
+    warned: false,
+  };
 }
 
-/** "Save Notes": stores the editor's rich text as the Paper's notes. */
+/** "Save Notes": stores the editor's rich text as the Paper's notes, unless they changed elsewhere since drawn. */
 export async function saveNote(id: string): Promise<void> {
-  const editor = document.getElementById(`richNote-${id}`);
-  if (!editor) return;
-  await updatePaperFields(id, { notes: editor.innerHTML });
+  const s = shown;
+  if (!s || s.id !== id || !s.editor.isConnected) return;
+  const html = s.editor.innerHTML;
+  let outcome;
+  try {
+    outcome = await updatePaperFieldsIf(id, { notes: s.drawn.notes }, { notes: html });
+  } catch (err) {
+    failed(err);
+    return;
+  }
+  if (outcome === 'missing') return showToast(GONE);
+  if (outcome === 'changed') return showToast(CHANGED_ELSEWHERE);
+  s.drawn = { ...s.drawn, notes: html };
+  s.baseline = html;
   showToast('Notes Saved');
 }
 
-// Redraws the panel with `id` after a write, unless the user opened another
-// Paper while the write ran (leaving a tags field by clicking another row).
-function redrawAfterWrite(id: string, drawnBefore: number): void {
-  if (drawing === drawnBefore) void loadLibDetail(id);
+// Writes one field of the shown Paper if it still holds the drawn value; on
+// any failure the control goes back to the stored value.
+async function writeField(id: string, field: 'status' | 'tags', value: string, restore: (p: Paper) => void): Promise<boolean> {
+  const s = shown && shown.id === id ? shown : null;
+  const expected: Partial<Paper> = s ? { [field]: s.drawn[field] } : {};
+  let outcome;
+  try {
+    outcome = await updatePaperFieldsIf(id, expected, { [field]: value });
+  } catch (err) {
+    failed(err);
+    if (s) restore(s.drawn);
+    return false;
+  }
+  if (outcome !== 'written') {
+    showToast(outcome === 'missing' ? GONE : CHANGED_ELSEWHERE);
+    if (s) restore(s.drawn);
+    return false;
+  }
+  if (s) s.drawn = { ...s.drawn, [field]: value };
+  return true;
 }
 
-/** Writes the status, starts redrawing the panel and tells the user. */
+/** Writes the status and shows it in the panel; the notes editor is left as it is. */
 export async function updatePaperStatus(id: string, newStatus: string): Promise<void> {
-  const before = drawing;
-  await updatePaperFields(id, { status: newStatus });
-  redrawAfterWrite(id, before);
+  const restore = (p: Paper) => {
+    const stored = statusOf(p);
+    shown!.status.value = STATUSES.some((x) => x.value === stored) ? stored : 'toread';
+  };
+  if (!(await writeField(id, 'status', newStatus, restore))) return;
+  if (shown?.id === id) statusBadge(shown.badge, newStatus);
   showToast('Status Updated');
 }
 
-/** Writes the tags exactly as typed, starts redrawing the panel and tells the user. */
+/** Writes the tags exactly as typed; the notes editor is left as it is, so typing goes on there. */
 export async function updatePaperTags(id: string, newTags: string): Promise<void> {
-  const before = drawing;
-  await updatePaperFields(id, { tags: newTags });
-  redrawAfterWrite(id, before);
+  const restore = (p: Paper) => {
+    shown!.tags.value = asText(p.tags);
+  };
+  if (!(await writeField(id, 'tags', newTags, restore))) return;
   showToast('Tags Updated');
 }
 
 /** Asks, then deletes the Paper, redraws the list and empties the panel. */
 export async function deletePaper(id: string): Promise<void> {
   if (!window.confirm('Delete this paper?')) return;
-  await removePaper(id);
+  try {
+    await removePaper(id);
+  } catch (err) {
+    failed(err);
+    return;
+  }
   drawing++;
+  shown = null;
   showMessage('Select a paper.', false);
   showToast('Paper Deleted.');
 }
 
-/**
- * Shows the Paper's stored page in a new window. The page is display
- * material only: it goes into a sandboxed frame without script permission,
- * which also gives it an origin of its own.
- */
+/** Shows the Paper's stored page, offline and inert, in a new window. */
 export async function viewSnapshot(id: string): Promise<void> {
   const p = await getPaper(id);
   if (!p) return;
-  const w = window.open('', '_blank');
-  if (!w) return;
-  const doc = w.document;
-  doc.open();
-  doc.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title></title></head><body></body></html>');
-  doc.close();
-  doc.title = asText(p.title) || 'Offline Snapshot';
-  const style = doc.createElement('style');
-  style.textContent = 'html,body{margin:0;height:100%;}iframe{border:0;width:100%;height:100%;display:block;}';
-  doc.head.append(style);
-  const frame = doc.createElement('iframe');
-  frame.setAttribute('sandbox', '');
-  frame.setAttribute('referrerpolicy', 'no-referrer');
-  frame.srcdoc = asText(p.cachedHTML);
-  doc.body.append(frame);
+  openSnapshotWindow(asText(p.title) || 'Offline Snapshot', asText(p.cachedHTML));
 }
-

@@ -12,7 +12,7 @@ export {
   deletePaper,
   viewSnapshot,
 } from './detail-panel.ts';
-export { wikiConcepts, relatedPapers } from './wiki-links.ts';
+export { wikiConcepts, relatedPapers, notesText } from './wiki-links.ts';
 
 /** Draws the review board. */
 export async function renderKanban(): Promise<void> {}

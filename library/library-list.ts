@@ -12,7 +12,7 @@
 // a spacer gives the list its full height, and scrolling draws the rows that
 // come into view.
 
-import { readNewestFirst, onPapersChanged, debugLog, findId, nextTask, fieldText, type Paper } from '../workspace/index.ts';
+import { readNewestFirst, readAllPapers, hasValidTimestamp, onPapersChanged, debugLog, findId, nextTask, fieldText, type Paper } from '../workspace/index.ts';
 
 const el = findId;
 const asText = fieldText;
@@ -32,6 +32,18 @@ const ROWS_WITHOUT_SIZE = 30;
 const SLICE_MS = 10;
 
 let generation = 0;
+let lastBoxValue: string | null = null;
+
+/**
+ * The library in list order: newest first, then the Papers without a valid
+ * timestamp (an archive may carry them) in id order, so none is hidden.
+ */
+async function listedPapers(): Promise<readonly Paper[]> {
+  const newest = await readNewestFirst();
+  const all = await readAllPapers();
+  if (all.length === newest.length) return newest;
+  return [...newest, ...all.filter((p) => !hasValidTimestamp(p))];
+}
 let wired = false;
 
 // The drawn result, kept for scrolling.
@@ -58,7 +70,12 @@ function wire(): void {
       void renderLibrary();
     });
   });
-  box.addEventListener('keyup', () => void renderLibrary());
+  // Every change of the text counts: typing, pasting (also by middle click), dropping, undo.
+  box.addEventListener('input', () => void renderLibrary());
+  // A key release redraws only if the text changed unseen (set by a script); arrows and modifiers change nothing.
+  box.addEventListener('keyup', () => {
+    if (box.value !== lastBoxValue) void renderLibrary();
+  });
   list.addEventListener('click', (e) => {
     const row = (e.target as Element).closest<HTMLElement>('.lib-row');
     if (row?.dataset.id !== undefined) void loadLibDetail(row.dataset.id);
@@ -125,7 +142,7 @@ async function buildIndex(): Promise<LibraryIndex> {
       }
     }
   });
-  const papers = await readNewestFirst();
+  const papers = await listedPapers();
   let sliceStart = performance.now();
   for (let i = 0; i < papers.length; i++) {
     if (stale) break;
@@ -178,8 +195,9 @@ export async function renderLibrary(): Promise<void> {
   wire();
   const gen = ++generation;
   const raw = el<HTMLInputElement>('libSearch')?.value ?? '';
+  lastBoxValue = raw;
   const terms = parseSearchTerms(raw);
-  const papers = await readNewestFirst();
+  const papers = await listedPapers();
   if (gen !== generation) return;
   let scores: SearchScores | null = null;
   if (isSearchText(terms.text)) {
@@ -266,6 +284,7 @@ function buildRow(entry: ResultEntry, query: string, i: number): HTMLElement {
   title.append(highlightText(asText(p.title), query));
   const meta = document.createElement('div');
   meta.className = 'lib-row-meta';
+  meta.dir = 'auto';
   meta.textContent = `${asText(p.author)} • ${asText(p.year)}`;
   row.append(title, meta);
   return row;

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import Fuse from 'fuse.js';
 import type { Paper } from '../workspace/paper.ts';
-import { applyStoreChange, buildLibraryIndex, searchLibraryIndex } from './search-index.ts';
+import { applyStoreChange, buildLibraryIndex, searchLibraryIndex, fuzzyPattern, FUZZY_PATTERN_MAX } from './search-index.ts';
 import { rankPapers, FULL_TEXT_ONLY_SCORE } from './ranking.ts';
 import { createFuzzyStore, fuzzyRecord, fuzzySearch, putFuzzyRecord, FUZZY_KEYS } from './fuzzy-match.ts';
 import { foldText } from './text-fold.ts';
@@ -227,4 +227,22 @@ test('the list keeps the newest-first order for ties, then applies the tag and y
   assert.deepEqual(ids('year:>2020', null), ['S2-a', 'S2-d']);
   assert.deepEqual(rankPapers([{ ...LIB[0], year: undefined }, { ...LIB[1], year: 0 }], null, parseSearchTerms('year:>0')), []);
   assert.deepEqual(rankPapers([{ ...LIB[3] }], null, parseSearchTerms('tag:ml')), [], 'no tags never pass a tag filter');
+});
+
+test('long search texts: the matcher sees the first words, the full-text index all of them', () => {
+  const cases: Array<[string, string, string]> = [
+    ['short text as it is', 'neural networks', 'neural networks'],
+    ['cut at a word boundary', 'word '.repeat(30).trim(), ('word '.repeat(13)).trim()],
+    ['one long word cut at the limit', 'x'.repeat(200), 'x'.repeat(FUZZY_PATTERN_MAX)],
+    ['a pair is never cut', 'a'.repeat(FUZZY_PATTERN_MAX - 1) + '😀' + 'b'.repeat(10), 'a'.repeat(FUZZY_PATTERN_MAX - 1)],
+  ];
+  for (const [what, text, expected] of cases) assert.equal(fuzzyPattern(text), expected, what);
+  const papers = [
+    { id: 'S2-1', title: 'Deep retrieval', notes: '', timestamp: 1 },
+    { id: 'S2-2', title: 'Graph zebra', notes: '', timestamp: 2 },
+  ] as unknown as Paper[];
+  const ix = buildLibraryIndex(papers);
+  // "zebra" lies far beyond the matcher's part; the full-text index still finds it.
+  const hits = searchLibraryIndex(ix, `${'lorem '.repeat(2000)}zebra`);
+  assert.ok(hits.get('S2-2') !== undefined);
 });

@@ -78,8 +78,28 @@ export interface IndexSearch {
 }
 
 /** Starts searching `text` (a non-blank search text). */
+/** Longest search text the approximate matcher sees; the full-text index sees all of it. */
+export const FUZZY_PATTERN_MAX = 64;
+
+/**
+ * The part of a search text given to the approximate matcher: all of it when
+ * short, else its first words up to FUZZY_PATTERN_MAX code units (a pasted
+ * paragraph would otherwise cost seconds per key release), never cutting a
+ * surrogate pair.
+ */
+export function fuzzyPattern(text: string): string {
+  if (text.length <= FUZZY_PATTERN_MAX) return text;
+  let cut = text.slice(0, FUZZY_PATTERN_MAX);
+  // A word running on past the limit is dropped whole, unless it is the only one.
+  const space = /\s/.test(text[FUZZY_PATTERN_MAX]) ? -1 : cut.search(/\s\S*$/);
+  if (space > 0) cut = cut.slice(0, space);
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
+  return cut;
+}
+
 export function startIndexSearch(ix: LibraryIndex, text: string): IndexSearch {
-  return { ix, text, version: ix.version, fuzzy: startFuzzySearch(ix.fuzzy, text) };
+  return { ix, text, version: ix.version, fuzzy: startFuzzySearch(ix.fuzzy, fuzzyPattern(text)) };
 }
 
 /**
@@ -89,7 +109,7 @@ export function startIndexSearch(ix: LibraryIndex, text: string): IndexSearch {
 export function stepIndexSearch(s: IndexSearch, fields = Infinity): boolean {
   if (s.version !== s.ix.version) {
     s.version = s.ix.version;
-    s.fuzzy = startFuzzySearch(s.ix.fuzzy, s.text);
+    s.fuzzy = startFuzzySearch(s.ix.fuzzy, fuzzyPattern(s.text));
   }
   return stepFuzzySearch(s.fuzzy, fields);
 }

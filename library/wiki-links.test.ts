@@ -7,7 +7,10 @@ test('a concept is the text between "[[" and the nearest "]]" on one line', () =
   const cases: Array<[notes: unknown, concepts: string[]]> = [
     ['[[a]] [[b]]', ['a', 'b']],
     ['[[]]', ['']],
-    ['<p>[[graph <b>theory</b>]]</p>', ['graph <b>theory</b>']],
+    ['<p>[[graph <b>theory</b>]]</p>', ['graph theory']],
+    ['[[R&amp;D &lt;x&gt;]] [[a&#39;b]] [[&#x41;]]', ['R&D <x>', "a'b", 'A']],
+    ['<p>[[a</p><p>b]]</p>', []],
+    ['[[a<br>b]] [[&bogus;]]', ['&bogus;']],
     ['[[a\nb]] [[c]]', ['c']],
     ['[[[x]]]', ['[x']],
     ['[[open only', []],
@@ -31,4 +34,12 @@ test('related Papers share a concept exactly or link to the title; never itself;
   assert.deepEqual(ids(all[3]), []);
   assert.deepEqual(ids({ id: 'N', notes: '[[]]' }), []);
   assert.deepEqual(relatedPapers({ id: 'X', notes: '[[]]' }, [{ id: 'Y', notes: 'a [[]] b' }]).map((p) => p.id), ['Y']);
+});
+
+test('titles with &, < and > connect through the notes as stored (entities)', () => {
+  const all: Paper[] = [
+    { id: 'A', title: 'R&D <Teams> & "Trust"', notes: '' },
+    { id: 'B', title: 'Beta', notes: '<p>see [[R&amp;D &lt;Teams&gt; &amp; &quot;Trust&quot;]]</p>' },
+  ];
+  assert.deepEqual(relatedPapers(all[0], all).map((p) => p.id), ['B']);
 });

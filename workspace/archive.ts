@@ -3,6 +3,8 @@
 import { readAllPapers, bulkUpsertOwnedPapers } from './store.ts';
 import { serializeArchive, parseArchiveStream, nextTask } from './archive-format.ts';
 import { showToast, nav } from './frame.ts';
+import { downloadBlob } from './download.ts';
+import type { Paper } from './paper.ts';
 
 export const ARCHIVE_NAME = 'LumeoArchive.Lumeo';
 
@@ -24,19 +26,6 @@ function progressNotice(label: string, large: boolean): (done: number) => void {
     shown = pct;
     showToast(`${label}… ${pct}%`);
   };
-}
-
-function offerDownload(blob: Blob, name: string): void {
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.hidden = true;
-  document.body.append(a);
-  a.click();
-  a.remove();
-  // The engine reads the blob after this task; release it once the download surely has it.
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
 // Encoding text into a Blob happens at once on the page's thread; 40 MB of it
@@ -66,8 +55,10 @@ async function blobInSlices(parts: readonly string[], type: string): Promise<Blo
 export async function exportLumeo(): Promise<void> {
   const papers = await readAllPapers();
   const parts = await serializeArchive(papers, { onProgress: progressNotice('Saving archive', papers.length > LARGE_LIBRARY) });
-  offerDownload(await blobInSlices(parts, 'application/json'), ARCHIVE_NAME);
-  showToast('Archive Saved');
+  const outcome = await downloadBlob(await blobInSlices(parts, 'application/json'), ARCHIVE_NAME);
+  // Said only once the file is written (inside the host, which reports each download's outcome).
+  if (outcome.ok) showToast(`Archive Saved: ${outcome.file}`);
+  else showToast(`Error: the archive could not be saved (${outcome.error})`);
 }
 
 // Share of a load's progress taken by reading and checking the file; storing it takes the rest.
@@ -100,8 +91,9 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
   // Lets the same file be chosen again: the chooser reports only a changed selection.
   input.value = '';
   const progress = progressNotice('Importing', file.size > LARGE_FILE_BYTES);
+  let papers: Paper[];
   try {
-    const papers = await parseArchiveStream(
+    papers = await parseArchiveStream(
       readInSteps(file, (d) => progress(d * READ_SHARE)),
       () => file.text(),
     );
@@ -110,6 +102,6 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
     alert(`Error: ${err instanceof Error ? err.message : String(err)}`);
     return;
   }
-  showToast('Imported!');
+  showToast(`Imported ${papers.length} ${papers.length === 1 ? 'Paper' : 'Papers'}`);
   nav('library');
 }

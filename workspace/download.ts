@@ -1,7 +1,8 @@
 // Downloads of in-memory data, with their outcome.
 //
 // The page hands a blob to the engine's download facility. Inside the host,
-// the host reports each download's outcome back to the page as a
+// the host (whose bridge object says `reportsDownloads: true`) reports each
+// download's outcome back to the page as a
 // "lumeo-download" event on `window`, with detail
 // `{ suggested, file, ok, error }` (`suggested` is the name the page asked
 // for, `file` the name written, which differs when a file of that name
@@ -34,8 +35,10 @@ function listen(): void {
   });
 }
 
-function hostPresent(): boolean {
-  return typeof (window as unknown as { __HOST__?: unknown }).__HOST__ === 'object';
+// Only a host that says so reports outcomes; a page without one (or a test double) gets none.
+function hostReports(): boolean {
+  const host = (window as unknown as { __HOST__?: { reportsDownloads?: unknown } }).__HOST__;
+  return typeof host === 'object' && host !== null && host.reportsDownloads === true;
 }
 
 /** Hands `blob` to the engine as a download named `name`; resolves with what became of it. */
@@ -46,7 +49,7 @@ export function downloadBlob(blob: Blob, name: string): Promise<DownloadOutcome>
   a.href = url;
   a.download = name;
   a.hidden = true;
-  const outcome = hostPresent()
+  const outcome = hostReports()
     ? new Promise<DownloadOutcome>((resolve) => {
         const list = pending.get(name) ?? [];
         list.push(resolve);

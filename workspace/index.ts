@@ -24,8 +24,11 @@ export {
   readPapersByIds,
   onPapersChanged,
   upsertPaperWith,
+  updatePaperFieldsIf,
 } from './store.ts';
-export type { StoreChange, ProgressFn } from './store.ts';
+export type { StoreChange, ProgressFn, GuardedWrite } from './store.ts';
 export { savePaper } from './save-paper.ts';
 export { downloadBlob } from './download.ts';
 export type { DownloadOutcome } from './download.ts';
+export { storageFailureText } from './storage-error.ts';
+export { hasValidTimestamp } from './paper-mirror.ts';

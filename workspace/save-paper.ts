@@ -5,6 +5,7 @@ import { upsertPaperWith } from './store.ts';
 import { buildSavedRecord } from './saved-record.ts';
 import { showToast } from './frame.ts';
 import { debugLog } from './console.ts';
+import { storageFailureText } from './storage-error.ts';
 
 /**
  * Stores a candidate with a fresh timestamp, keeping the status, tags and notes
@@ -17,7 +18,7 @@ export async function savePaper(p: Candidate): Promise<boolean> {
     await upsertPaperWith(p.id, (stored) => buildSavedRecord(p, stored, Date.now()));
   } catch (err) {
     const msg = err instanceof Error ? err.message : String(err);
-    showToast(`Error saving: ${msg}`);
+    showToast(`Error saving: ${storageFailureText(err)}`);
     debugLog(msg, 'err');
     return false;
   }

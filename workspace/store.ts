@@ -309,6 +309,56 @@ export async function updatePaperFields(id: string, changes: Partial<Paper>): Pr
   if (written) committed([deepFreeze(written)], []);
 }
 
+/** What a guarded write found: it wrote, the Paper was gone, or a field had changed meanwhile. */
+export type GuardedWrite = 'written' | 'missing' | 'changed';
+
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (a === undefined || b === undefined) return false;
+  try {
+    return JSON.stringify(a) === JSON.stringify(b);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Changes named fields of one record only if each field of `expected` still
+ * holds the value given there (read from the table itself, in the write's
+ * transaction, so a change made by another window is seen). Writes nothing
+ * to a Paper that is gone or has changed.
+ */
+export async function updatePaperFieldsIf(id: string, expected: Partial<Paper>, changes: Partial<Paper>): Promise<GuardedWrite> {
+  if ('id' in changes && changes.id !== id) throw new TypeError(`The id of Paper ${id} cannot be changed`);
+  await ready();
+  const t = table();
+  let outcome: GuardedWrite = 'written';
+  const written = await bare(db!.transaction('rw', t, async () => {
+    const cur = await t.get(id);
+    if (!cur) {
+      outcome = 'missing';
+      return null;
+    }
+    const stored = cur as unknown as Record<string, unknown>;
+    for (const [k, v] of Object.entries(expected)) {
+      if (!sameValue(stored[k], v)) {
+        outcome = 'changed';
+        return null;
+      }
+    }
+    const next: Record<string, unknown> = { ...cur };
+    for (const [k, v] of Object.entries(changes)) {
+      if (v === undefined) delete next[k];
+      else next[k] = v;
+    }
+    const snap = snapshot(next as unknown as Paper);
+    await t.put(snap ?? (next as unknown as Paper));
+    return snap ?? (next as unknown as Paper);
+  }));
+  if (written) committed([deepFreeze(written)], []);
+  return outcome;
+}
+
 /** The record with `id`, or undefined. Records are frozen: copy one to change it. */
 export async function getPaper(id: string): Promise<Paper | undefined> {
   return (await ready()).byId.get(id);

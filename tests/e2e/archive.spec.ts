@@ -36,12 +36,12 @@ test('save and load round trip: exact bytes, Persian kept, every field restored'
   await openApp(page, tid);
   const empty = await saveArchive(page);
   expect(empty.bytes.toString('utf8')).toBe('[]');
-  await expect(page.locator('#toastMsg')).toHaveText('Archive Saved');
+  await expect(page.locator('#toastMsg')).toHaveText('Archive Saved: LumeoArchive.Lumeo');
 
   // Loading the fixture into an empty library restores it; saving gives the same bytes back.
   const fixture = await readFile(archive('persian titles.Lumeo'));
   await loadArchive(page, archive('persian titles.Lumeo'));
-  await expect(page.locator('#toastMsg')).toHaveText('Imported!');
+  await expect(page.locator('#toastMsg')).toHaveText(/^Imported \d+ Papers?$/);
   await expect(page.locator('#view-library')).toBeVisible();
   const records = JSON.parse(fixture.toString('utf8')) as Rec[];
   expect(await store(page, 'readAllPapers')).toEqual(records);
@@ -56,7 +56,7 @@ test('save and load round trip: exact bytes, Persian kept, every field restored'
   const page2 = await context2.newPage();
   await openApp(page2, tid);
   await loadArchive(page2, { name: 'LumeoArchive.Lumeo', mimeType: 'application/json', buffer: saved.bytes });
-  await expect(page2.locator('#toastMsg')).toHaveText('Imported!');
+  await expect(page2.locator('#toastMsg')).toHaveText(/^Imported \d+ Papers?$/);
   expect((await saveArchive(page2)).bytes.equals(fixture)).toBe(true);
   await context2.close();
 });
@@ -69,7 +69,7 @@ test('a load replaces Papers whole, adds no defaults or timestamp, and keeps the
   ]);
   const file = [{ id: 'S2-1', title: 'from file' }, { id: 'CR-9', title: 'new', pdf: null }];
   await loadArchive(page, { name: 'a.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(file)) });
-  await expect(page.locator('#toastMsg')).toHaveText('Imported!');
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 2 Papers');
   expect(await store(page, 'readAllPapers')).toEqual([{ id: 'CR-9', title: 'new', pdf: null }, { id: 'S2-1', title: 'from file' }, { id: 'S2-2', title: 'untouched', timestamp: 20 }]);
   expect((await store<Rec[]>(page, 'readNewestFirst')).map((p) => p.id)).toEqual(['S2-2']);
 
@@ -132,11 +132,11 @@ test('a large archive shows its progress while it loads', async ({ page, tid }) 
     );
   });
   await loadArchive(page, { name: 'big.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(file)) });
-  await expect(page.locator('#toastMsg')).toHaveText('Imported!', { timeout: 20_000 });
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 1000 Papers', { timeout: 20_000 });
   const notices = await page.evaluate(() => (window as any).__notices as string[]);
   const percents = notices.filter((n) => n.startsWith('Importing… ')).map((n) => parseInt(n.slice('Importing… '.length), 10));
   expect(percents.length).toBeGreaterThan(1);
   expect(percents).toEqual([...percents].sort((a, b) => a - b));
-  expect(notices.at(-1)).toBe('Imported!');
+  expect(notices.at(-1)).toBe('Imported 1000 Papers');
   expect(await store(page, 'countPapers')).toBe(1000);
 });

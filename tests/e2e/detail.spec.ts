@@ -21,7 +21,7 @@ async function openPaper(page: Page, title: string): Promise<void> {
 
 const toast = (page: Page) => page.locator('#toastMsg');
 
-test('status, tags and notes: written as given, and a redraw drops unsaved notes', async ({ page, tid }) => {
+test('status, tags and notes: written as given, and unsaved notes survive the other controls', async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [
     { id: 'S2-a', title: 'Attention is all', author: 'Vaswani', year: 2017, source: 'Semantic Scholar', status: 'toread', tags: 'ml', notes: '', timestamp: 5 },
@@ -35,7 +35,7 @@ test('status, tags and notes: written as given, and a redraw drops unsaved notes
   const editor = page.locator('#richNote-S2-a');
   await expect(editor).toHaveText('Start analysis...');
 
-  // An unsaved edit is lost when the status changes: the panel is drawn anew.
+  // An unsaved edit stays when the status changes: only the badge is drawn anew.
   await editor.click();
   await page.keyboard.press('End');
   await page.keyboard.type(' draft');
@@ -43,7 +43,7 @@ test('status, tags and notes: written as given, and a redraw drops unsaved notes
   await expect(toast(page)).toHaveText('Status Updated');
   await expect(panel.locator('.status-badge')).toHaveText('ANALYZED');
   await expect(panel.locator('.status-badge')).toHaveClass(/st-analyzed/);
-  await expect(page.locator('#richNote-S2-a')).toHaveText('Start analysis...');
+  await expect(page.locator('#richNote-S2-a')).toHaveText('Start analysis... draft');
   expect((await stored(page, 'S2-a'))!.status).toBe('analyzed');
 
   // Tags are stored exactly as typed, committed by Enter.
@@ -59,11 +59,11 @@ test('status, tags and notes: written as given, and a redraw drops unsaved notes
   await page.keyboard.press('ControlOrMeta+A');
   await panel.locator('button[title="Bold"]').click();
   await expect(page.locator('#richNote-S2-a')).toBeFocused();
-  await expect(page.locator('#richNote-S2-a b, #richNote-S2-a strong')).toHaveText('Start analysis...');
+  await expect(page.locator('#richNote-S2-a b, #richNote-S2-a strong')).toHaveText('Start analysis... draft');
   await panel.locator('button', { hasText: 'Save Notes' }).click();
   await expect(toast(page)).toHaveText('Notes Saved');
   const after = await stored(page, 'S2-a');
-  expect(after!.notes).toMatch(/^<(b|strong)>Start analysis\.\.\.<\/(b|strong)>$/);
+  expect(after!.notes).toMatch(/^<(b|strong)>Start analysis\.\.\. draft<\/(b|strong)>$/);
   expect(after!.timestamp).toBe(5);
 
   // Saving the untouched placeholder stores it as the notes.

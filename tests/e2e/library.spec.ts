@@ -30,7 +30,7 @@ const LIB: Rec[] = [
   { id: 'SIM-4', title: 'دیوان حافظ و یادگیری ماشین', author: 'محمدی', year: 2023, tags: 'ml', abstract: 'پژوهشی درباره شعر.', timestamp: 4000 },
   // Same timestamp as SIM-4: the greater id comes first.
   { id: 'SIM-5', title: 'Untagged neural note', year: 2024, abstract: 'Nothing about graphs.', timestamp: 4000 },
-  // No timestamp: an archive can bring one; this view never lists it.
+  // No timestamp: an archive can bring one; it is listed after the others, in id order.
   { id: 'S2-6', title: 'Neural ghost without timestamp', year: 2024, tags: 'ml' },
 ];
 
@@ -44,13 +44,14 @@ test('the list shows the library newest first, rows carry their Paper id, and an
   await seed(page, LIB);
   await page.locator('#nav-search').click();
   await page.locator('#nav-library').click();
-  await expect(page.locator('#libStats')).toHaveText('Docs: 5 | Ready');
+  await expect(page.locator('#libStats')).toHaveText('Docs: 6 | Ready');
   expect(await rowTitles(page)).toEqual([
     'Untagged neural note',
     'دیوان حافظ و یادگیری ماشین',
     'Neural machine translation of Persian',
     'Graph theory (2nd ed.)',
     'Neural ranking for retrieval',
+    'Neural ghost without timestamp',
   ]);
   await expect(page.locator('.lib-row').first().locator('.lib-row-meta')).toHaveText(' • 2024');
   await expect(page.locator('.lib-row', { hasText: 'Graph theory' }).locator('.lib-row-meta')).toHaveText('Chen • 2020');
@@ -67,7 +68,8 @@ test('the list shows the library newest first, rows carry their Paper id, and an
 
 test('search terms, fuzzy and full-text hits, badges and highlights', async ({ page, tid }) => {
   await openApp(page, tid);
-  await seed(page, LIB);
+  // The Paper without a timestamp is left out here: its place in the list is the first test's matter.
+  await seed(page, LIB.filter((p) => p.id !== 'S2-6'));
   await page.locator('#nav-library').click();
   await expect(page.locator('#libStats')).toHaveText('Docs: 5 | Ready');
 

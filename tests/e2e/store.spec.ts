@@ -90,7 +90,7 @@ test('a write the engine refuses is reported as "Error saving: " and stores noth
   expect(ok).toBe(false);
   const message = (await consoleLines(page)).at(-1)!;
   expect(message).toMatch(/^ERR: .*could not be cloned/);
-  await expect(page.locator('#toastMsg')).toHaveText(`Error saving: ${message.slice('ERR: '.length)}`);
+  await expect(page.locator('#toastMsg')).toHaveText(`Error saving: the library could not be written (${message.slice('ERR: '.length)})`);
   expect(await store(page, 'getPaper', 'S2-1')).toMatchObject({ title: 'kept', notes: 'n' });
   expect(await rawAll(page)).toEqual([await store(page, 'getPaper', 'S2-1')]);
 });

@@ -26,6 +26,7 @@ import {
   readAllPapers,
   readNewestFirst,
   readPapersByIds,
+  sanitizeHtml,
 } from '../workspace/index.ts';
 import { wireLibrary } from '../library/index.ts';
 import { wireGraph } from '../graph/index.ts';
@@ -46,6 +47,7 @@ const scriptingSurface = {
   readAllPapers,
   readNewestFirst,
   readPapersByIds,
+  sanitizeHtml,
 };
 
 function wireSidebar(): void {

@@ -28,34 +28,64 @@ function isDataAddress(v: string): boolean {
   return /^\s*data:/i.test(v);
 }
 
-/** Keeps only the declarations of `style` that cannot reach the network or leave the box. */
+// The declarations of a style attribute's text, split at ";" outside quotes and brackets.
+function declarations(text: string): string[] {
+  const out: string[] = [];
+  let depth = 0;
+  let quote = '';
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (quote) {
+      if (ch === '\\') i++;
+      else if (ch === quote) quote = '';
+    } else if (ch === '"' || ch === "'") quote = ch;
+    else if (ch === '(') depth++;
+    else if (ch === ')') depth = Math.max(0, depth - 1);
+    else if (ch === ';' && depth === 0) {
+      out.push(text.slice(start, i));
+      start = i + 1;
+    }
+  }
+  out.push(text.slice(start));
+  return out.map((d) => d.trim()).filter(Boolean);
+}
+
+function allowedDeclaration(decl: string): boolean {
+  const colon = decl.indexOf(':');
+  if (colon < 0) return false;
+  const prop = decl.slice(0, colon).trim().toLowerCase();
+  const value = decl.slice(colon + 1).trim().toLowerCase();
+  // Escapes could spell "url(" in ways a plain test misses; a style needing them is not worth the risk.
+  if (/url\s*\(|image-set|image\s*\(|expression\s*\(|\\/.test(value)) return false;
+  if (prop === 'position') return ALLOWED_POSITIONS.has(value.replace(/\s*!important$/, ''));
+  return true;
+}
+
+/** Keeps only the declarations of a style that cannot reach the network or leave the box. */
 function containedStyle(el: Element): void {
-  const styled = el as HTMLElement;
-  const decl = styled.style;
-  if (!decl) {
+  const kept = declarations(el.getAttribute('style') ?? '').filter(allowedDeclaration);
+  if (!kept.length) {
     el.removeAttribute('style');
     return;
   }
-  for (let i = decl.length - 1; i >= 0; i--) {
-    const prop = decl.item(i);
-    const value = decl.getPropertyValue(prop);
-    if (/url\s*\(|image-set|expression\s*\(/i.test(value) || (prop === 'position' && !ALLOWED_POSITIONS.has(value.trim().toLowerCase()))) {
-      decl.removeProperty(prop);
-    }
-  }
-  // A declaration the engine could not parse stays in the attribute text; drop the text if it still names a url.
-  const text = el.getAttribute('style') ?? '';
-  if (/url\s*\(|image-set|expression\s*\(|position\s*:\s*(fixed|absolute|sticky)/i.test(text)) el.setAttribute('style', decl.cssText);
-  if (!el.getAttribute('style')) el.removeAttribute('style');
+  el.setAttribute('style', kept.join('; '));
+  // The engine's own serialization drops what it could not parse.
+  const normal = (el as HTMLElement).style?.cssText;
+  if (normal) el.setAttribute('style', normal);
+  else el.removeAttribute('style');
 }
 
 function instance(): Purifier {
   if (purifier) return purifier;
   const p = DOMPurify(window);
   // Notes are saved with their prefixed ids; prefix them once, not again at every save.
-  p.addHook('uponSanitizeAttribute', (_node, data) => {
-    if ((data.attrName === 'id' || data.attrName === 'name') && data.attrValue.startsWith(NAMED_PREFIX)) {
-      data.attrValue = data.attrValue.slice(NAMED_PREFIX.length);
+  p.addHook('beforeSanitizeAttributes', (node) => {
+    const el = node as Element;
+    if (!el.getAttribute) return;
+    for (const name of ['id', 'name']) {
+      const v = el.getAttribute(name);
+      if (v?.startsWith(NAMED_PREFIX)) el.setAttribute(name, v.slice(NAMED_PREFIX.length));
     }
   });
   p.addHook('afterSanitizeAttributes', (node) => {

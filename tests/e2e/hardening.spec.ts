@@ -228,3 +228,22 @@ test('the list follows every change of the search text, and a very long query st
   await expect(page.locator('.lib-row').first()).toContainText('The zebra study', { timeout: 15_000 });
   await expect(page.locator('#libStats')).toHaveText('Docs: 2001 | Ready');
 });
+
+test('"Archive Saved" only once the host reports the file written, with its name; a failure says so', async ({ page, tid }) => {
+  await openApp(page, tid);
+  // The host double reports outcomes like the host: the name written, or the reason it failed.
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
+  let outcome: Record<string, unknown> = { ok: true, file: 'LumeoArchive (1).Lumeo' };
+  page.on('download', (d) => {
+    void page.evaluate(
+      (detail) => window.dispatchEvent(new CustomEvent('lumeo-download', { detail })),
+      { suggested: d.suggestedFilename(), ...outcome },
+    );
+  });
+  const save = () => page.locator('.sidebar [data-action="export"]').click();
+  await save();
+  await expect(toast(page)).toHaveText('Archive Saved: LumeoArchive (1).Lumeo');
+  outcome = { ok: false, error: 'No space left on device' };
+  await save();
+  await expect(toast(page)).toHaveText('Error: the archive could not be saved (No space left on device)');
+});

@@ -24,6 +24,8 @@ function otherInternals(self) {
   return SUBSYSTEMS.concat(['workspace']).filter((d) => d !== self).map((d) => ({
     group: [`../${d}/*`, `!../${d}/index.ts`],
     message: `Import ${d}/ only through its index.ts.`,
+    // Types carry no coupling at run time; pure modules take them from where they are defined.
+    allowTypeImports: true,
   }));
 }
 
@@ -32,7 +34,7 @@ export default [
   {
     files: PAGE_DIRS.map((d) => `${d}/**/*.ts`),
     languageOptions: { parser: tseslint.parser, ecmaVersion: 2022, sourceType: 'module' },
-    plugins: { 'import-x': importX, 'no-unsanitized': nounsanitized },
+    plugins: { 'import-x': importX, 'no-unsanitized': nounsanitized, '@typescript-eslint': tseslint.plugin },
     settings: { 'import-x/extensions': ['.ts'], 'import-x/resolver': { node: { extensions: ['.ts', '.js'] } } },
     rules: {
       'no-unsanitized/method': 'error',
@@ -45,14 +47,14 @@ export default [
   {
     files: ['workspace/**/*.ts'],
     rules: {
-      'no-restricted-imports': ['error', { patterns: [{ group: ['../*'], message: 'workspace/ imports no other folder.' }] }],
+      '@typescript-eslint/no-restricted-imports': ['error', { patterns: [{ group: ['../*'], message: 'workspace/ imports no other folder.' }] }],
     },
   },
   ...SUBSYSTEMS.map((d) => ({
     files: [`${d}/**/*.ts`],
     ignores: [`${d}/**/*.test.ts`],
     rules: {
-      'no-restricted-imports': [
+      '@typescript-eslint/no-restricted-imports': [
         'error',
         { patterns: [{ group: ['../app/*'], message: 'Only the entry imports app/.' }, ...otherInternals(d), { group: ['../../*'], message: 'Imports never climb out of the tree.' }] },
       ],
@@ -61,7 +63,7 @@ export default [
   {
     files: ['app/**/*.ts'],
     rules: {
-      'no-restricted-imports': ['error', { patterns: [...otherInternals('app'), { group: ['../../*'], message: 'Imports never climb out of the tree.' }] }],
+      '@typescript-eslint/no-restricted-imports': ['error', { patterns: [...otherInternals('app'), { group: ['../../*'], message: 'Imports never climb out of the tree.' }] }],
     },
   },
   // The one sanitizer and the snapshot frame are the only places allowed to write markup.

@@ -68,6 +68,8 @@ try {
     const indexed = Date.now() - t;
     const ours = await page.evaluate((w) => window.__bench.ours(w), WORDS);
     const spec = await page.evaluate((q) => window.__bench.spec(q), SPEC_KEYS[n] ?? SPEC_KEYS[1000]);
+    const long = [200, 1000, 10000].map((len) => ('neural retrieval graph ' + 'lorem ipsum dolor '.repeat(len)).slice(0, len));
+    const pasted = await page.evaluate((t) => window.__bench.pasted(t), long);
     const kept = stats((await page.evaluate((w) => window.__bench.keptFuse(w), WORDS)).map((x) => x.laidOut));
     const o = stats(ours.map((x) => x.laidOut));
     const op = stats(ours.map((x) => x.painted));
@@ -79,6 +81,7 @@ try {
     console.log(`  ours, key release to list laid out:       median ${ms(o.median)}, p90 ${ms(o.p90)}, max ${ms(o.max)} over ${o.n} key releases`);
     console.log(`  ours, key release to next frame painted:  median ${ms(op.median)}, p90 ${ms(op.p90)}`);
     console.log(`  from scratch (Fuse + Lunr per release):   laid out median ${ms(s.median)}, p90 ${ms(s.p90)}; painted median ${ms(sp.median)} over ${s.n} key releases`);
+    console.log(`  pasted queries of 200 / 1,000 / 10,000 characters, to list laid out: ${pasted.map((x) => ms(x.laidOut)).join(' / ')}`);
     console.log(`  Fuse with a kept index, matching alone:   median ${ms(kept.median)}, p90 ${ms(kept.p90)} over ${kept.n} key releases`);
     console.log(`  ratio (from scratch / ours, laid-out medians): ${(s.median / o.median).toFixed(0)}x`);
     console.log(`  ratio (kept Fuse matching alone / ours whole key release, medians): ${(kept.median / o.median).toFixed(1)}x`);

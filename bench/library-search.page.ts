@@ -140,6 +140,15 @@ Object.assign(window, {
       }
       return times;
     },
+    /** Whole-text changes (a paste) of very long queries, timed like a key release. */
+    async pasted(texts: string[]) {
+      const times: Timing[] = [];
+      for (const t of texts) {
+        await oursKeyRelease('');
+        times.push(await oursKeyRelease(t));
+      }
+      return times;
+    },
     /** Matching time alone of the kept Fuse index, for the same key releases as ours. */
     async keptFuse(words: string[]) {
       const times: Timing[] = [];

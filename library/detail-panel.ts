@@ -24,6 +24,8 @@ import { relatedPapers } from './wiki-links.ts';
 const NOTES_PLACEHOLDER = 'Start analysis...';
 
 let drawing = 0;
+// The notes editor's content as drawn or last saved, to tell unsaved edits apart.
+const savedNotes = new WeakMap<Element, string>();
 
 function panel(): HTMLElement | null {
   return document.getElementById('libDetail');
@@ -181,6 +183,7 @@ function notesBlock(p: Paper): HTMLElement {
   const notes = asText(p.notes);
   if (notes) setRichHtml(editor, notes);
   else editor.textContent = NOTES_PLACEHOLDER;
+  savedNotes.set(editor, editor.innerHTML);
   block.append(node('small', 'text-sec lib-label', 'My Notes & Analysis'), bar, editor);
   return block;
 }
@@ -235,8 +238,16 @@ export async function loadLibDetail(id: string): Promise<void> {
 export async function saveNote(id: string): Promise<void> {
   const editor = document.getElementById(`richNote-${id}`);
   if (!editor) return;
-  await updatePaperFields(id, { notes: editor.innerHTML });
+  const html = editor.innerHTML;
+  await updatePaperFields(id, { notes: html });
+  savedNotes.set(editor, html);
   showToast('Notes Saved');
+}
+
+/** True while the panel's notes editor holds edits that "Save Notes" has not stored. */
+export function hasUnsavedNotes(): boolean {
+  const editor = panel()?.querySelector('.lib-notes-editor');
+  return !!editor && savedNotes.has(editor) && savedNotes.get(editor) !== editor.innerHTML;
 }
 
 // Redraws the panel with `id` after a write, unless the user opened another

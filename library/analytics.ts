@@ -25,7 +25,8 @@ function wire(): void {
   onPapersChanged(() => {
     if (queued || !viewShown()) return;
     queued = true;
-    queueMicrotask(() => {
+    // One redraw per frame, however many writes land in it.
+    requestAnimationFrame(() => {
       queued = false;
       void renderAnalytics();
     });
@@ -46,14 +47,20 @@ export async function renderAnalytics(): Promise<void> {
   const empty = papers.length === 0;
   findId('analyticsEmpty')?.classList.toggle('hidden', !empty);
   if (empty) {
+    canvas.setAttribute('aria-label', 'No Papers yet.');
+    years.setAttribute('aria-label', 'No Papers yet.');
     charts.clearChart(canvas);
     charts.clearChart(years);
     return;
   }
   const top = findId<HTMLInputElement>('analyticsTop50')?.checked ?? false;
+  const series = citationSeries(top ? topCited(papers, TOP) : papers);
+  const perYear = papersPerYear(papers);
+  canvas.setAttribute('aria-label', `${top ? `Citations of the ${TOP} most cited Papers` : 'Citations per Paper'}: ${series.values.length} ${series.values.length === 1 ? 'bar' : 'bars'}`);
+  years.setAttribute('aria-label', `Papers per year: ${perYear.map(([y, n]) => `${y} (${n})`).join(', ') || 'none'}`);
   try {
-    charts.drawCitationChart(canvas, citationSeries(top ? topCited(papers, TOP) : papers));
-    charts.drawYearsChart(years, papersPerYear(papers));
+    charts.drawCitationChart(canvas, series);
+    charts.drawYearsChart(years, perYear);
   } catch (err) {
     debugLog(`Analytics: ${err instanceof Error ? err.message : String(err)}`, 'err');
   }

@@ -335,7 +335,8 @@ function wire(): void {
   onPapersChanged(() => {
     if (queued || !boardShown()) return;
     queued = true;
-    queueMicrotask(() => {
+    // One redraw per frame, however many writes land in it.
+    requestAnimationFrame(() => {
       queued = false;
       void renderKanban();
     });

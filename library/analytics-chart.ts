@@ -20,9 +20,16 @@ export function drawCitationChart(canvas: HTMLCanvasElement, s: Series): Chart {
   clearChart(canvas);
   return new Chart(canvas, {
     type: 'bar',
-    data: { labels: s.labels, datasets: [{ label: 'Citations', data: s.values, backgroundColor: '#f59e0b' }] },
+    // Points are handed over already parsed (x is the bar's index): parsing bare values
+    // looks each label up in the whole label list, which is quadratic in the number of bars.
+    data: {
+      labels: s.labels,
+      datasets: [{ label: 'Citations', data: s.values.map((y, x) => ({ x, y })), backgroundColor: '#f59e0b' }],
+    },
     options: {
       responsive: true,
+      parsing: false,
+      normalized: true,
       animation: s.values.length > ANIMATE_UP_TO ? false : undefined,
       plugins: {
         tooltip: { callbacks: { title: (items) => (items.length ? s.titles[items[0].dataIndex] || s.labels[items[0].dataIndex] : '') } },

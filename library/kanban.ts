@@ -11,7 +11,7 @@
 // A drop moves a Paper only when the drag carries plain text naming a stored
 // Paper and no files; anything else changes nothing and says nothing. A move
 // never discards unsaved notes in the library detail panel: while the panel
-// holds some, the status is written without redrawing the panel.
+// holds some, it is not redrawn.
 
 import {
   readAllPapers,
@@ -29,7 +29,7 @@ import {
   type Paper,
   type Status,
 } from '../workspace/index.ts';
-import { loadLibDetail, updatePaperStatus, hasUnsavedNotes } from './detail-panel.ts';
+import { loadLibDetail, hasUnsavedNotes } from './detail-panel.ts';
 import {
   boardColumns,
   sourceBadge,
@@ -174,18 +174,18 @@ export async function renderKanban(): Promise<void> {
 }
 
 /**
- * Moves Paper `id` to column `status`: writes the status, tells the user and
- * redraws. An id that names no stored Paper changes nothing.
+ * Moves Paper `id` to column `status`: writes the status, tells the user,
+ * redraws the board and then shows the Paper in the library detail panel (as
+ * a status change there does), unless the panel holds unsaved notes. An id
+ * that names no stored Paper changes nothing.
  */
 async function movePaper(id: string, status: Status): Promise<boolean> {
   if (!(await getPaper(id))) return false;
-  if (hasUnsavedNotes()) {
-    await updatePaperFields(id, { status });
-    showToast('Status Updated');
-  } else {
-    await updatePaperStatus(id, status);
-  }
+  await updatePaperFields(id, { status });
+  showToast('Status Updated');
+  // The board first: loading the panel reads every Paper's notes for its links.
   await renderKanban();
+  if (!hasUnsavedNotes()) void loadLibDetail(id);
   if (status === 'discarded') offerExclusionReason(id);
   else closeExclusionPrompt();
   return true;

@@ -81,7 +81,7 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
   expect((await consoleLines(page)).filter((l) => l.includes('Vodevov'))).toHaveLength(1);
 });
 
-test('no results, a robot check, a relay refusal and a silent relay are each said as such', async ({ page, tid }) => {
+test('no results, a robot check and a relay refusal are each said as such; the word "anomaly" in results is no robot check', async ({ page, tid }) => {
   await openApp(page, tid, { scenario: { ddgByQuery: { nothing: 'none', robots: 'robot', 'anomaly detection': 'anomaly-detection' } } });
 
   await crawl(page, 'nothing');

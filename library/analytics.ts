@@ -33,6 +33,14 @@ function wire(): void {
   });
 }
 
+/**
+ * Starts loading the chart library when the pointer reaches the sidebar's
+ * "Analytics" entry, so the first visit does not wait for it.
+ */
+export function preloadChartsOnHover(): void {
+  findId('nav-analytics')?.addEventListener('pointerenter', () => void import('./analytics-chart.ts').catch(() => {}), { once: true });
+}
+
 /** Reads the store and redraws the citation chart (all Papers, or the 50 most cited) and the year chart. */
 export async function renderAnalytics(): Promise<void> {
   const canvas = findId<HTMLCanvasElement>('impactChart');

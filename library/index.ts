@@ -3,7 +3,7 @@
 import { onViewEntry } from '../workspace/index.ts';
 import { renderLibrary } from './library-list.ts';
 import { renderKanban } from './kanban.ts';
-import { renderAnalytics } from './analytics.ts';
+import { renderAnalytics, preloadChartsOnHover } from './analytics.ts';
 export { renderLibrary } from './library-list.ts';
 export { highlightText } from './highlight.ts';
 export {
@@ -25,4 +25,5 @@ export function wireLibrary(): void {
   onViewEntry('library', { enter: renderLibrary });
   onViewEntry('kanban', { enter: renderKanban, delayMs: 50 });
   onViewEntry('analytics', { enter: renderAnalytics });
+  preloadChartsOnHover();
 }

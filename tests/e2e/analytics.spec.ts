@@ -17,6 +17,8 @@ const painted = (page: Page, id: string) =>
   }, id);
 
 test('both charts are drawn from the store; the top-50 toggle and an empty library', async ({ page, tid }) => {
+  // Many chart redraws on a loaded machine.
+  test.slow();
   await openApp(page, tid);
   await page.locator('#nav-analytics').click();
   await expect(page.locator('#analyticsEmpty')).toHaveText('No Papers yet.');

@@ -1,9 +1,10 @@
 // Global Search: one query to Semantic Scholar (through the relays) and
 // Crossref (directly), merged, filtered, charted and drawn as cards.
 //
-// Overlapping searches are not cancelled: each one, when it finishes,
-// replaces the badges, the last results, the chart and the cards, so the
-// search that finishes last is what the view shows.
+// Overlapping searches are not cancelled, but only the newest one started
+// replaces the badges, the last results, the chart and the cards: an older
+// search that finishes later would show the previous query's results under
+// the new one, so it ends without drawing.
 
 import { debugLog, savePaper, settings, byId, alertBox, spinnerBox, type Candidate } from '../workspace/index.ts';
 
@@ -21,6 +22,7 @@ let lastResults: Candidate[] = [];
 let chart: YearChart | null = null;
 // Only the latest timeline request draws, however the chart module's loading interleaves.
 let timelineRequest = 0;
+let newestSearch = 0;
 
 function badge(ok: boolean, okText: string, errIcon: string, errText: string): HTMLElement {
   const b = document.createElement('span');
@@ -55,6 +57,7 @@ async function fetchDirectJson(address: string): Promise<unknown> {
 export async function runGlobalSearch(): Promise<void> {
   const query = byId<HTMLInputElement>('searchQuery').value;
   if (query === '') return;
+  const mine = ++newestSearch;
   debugLog(`Searching Global Index: ${query}`, 'info');
   byId('searchResults').replaceChildren(waiting());
   byId('apiStatusBar').classList.add('hidden');
@@ -65,6 +68,7 @@ export async function runGlobalSearch(): Promise<void> {
     smartFetchJSON(s2SearchAddress(s.semanticScholar, query)),
     fetchDirectJson(crossrefWorksAddress(s.crossref, query)),
   ]);
+  if (mine !== newestSearch) return;
 
   showBadges(s2 !== null, crossref !== null);
   const merged = mergeSearchAnswers(s2, crossref);
@@ -99,7 +103,7 @@ export function filterResults(): void {
 export async function renderTimeline(data: readonly Candidate[]): Promise<void> {
   byId('timelineArea').classList.remove('hidden');
   const counts = yearCounts(data);
-  const canvas = byId<HTMLCanvasElement>('impactChart');
+  const canvas = byId<HTMLCanvasElement>('timelineChart');
   canvas.setAttribute(
     'aria-label',
     `Papers per year: ${counts.length ? counts.map(([y, n]) => `${y} (${n})`).join(', ') : 'none'}`,

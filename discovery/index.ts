@@ -2,9 +2,11 @@
 
 import { wireGlobalSearch } from './global-search.ts';
 import { wireDeepScan } from './deep-scan.ts';
+import { wireVodevov } from './vodevov.ts';
 
 export { runGlobalSearch, filterResults, renderTimeline } from './global-search.ts';
 export { deepScanPaper } from './deep-scan.ts';
+export { runVodevov, snapshotVodevov } from './vodevov.ts';
 export { smartFetchJSON } from './smart-fetch.ts';
 export { encodeComponent, relay1Address, relay2Address } from './relay-fetch.ts';
 export { resultCard, isWebAddress } from './result-card.ts';
@@ -14,4 +16,5 @@ export type { CardActions } from './result-card.ts';
 export function wireDiscovery(): void {
   wireGlobalSearch();
   wireDeepScan();
+  wireVodevov();
 }

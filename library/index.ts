@@ -2,6 +2,8 @@
 
 import { onViewEntry } from '../workspace/index.ts';
 import { renderLibrary } from './library-list.ts';
+import { renderKanban } from './kanban.ts';
+import { renderAnalytics, preloadChartsOnHover } from './analytics.ts';
 export { renderLibrary } from './library-list.ts';
 export { highlightText } from './highlight.ts';
 export {
@@ -11,17 +13,17 @@ export {
   updatePaperTags,
   deletePaper,
   viewSnapshot,
+  hasUnsavedNotes,
 } from './detail-panel.ts';
 export { wikiConcepts, relatedPapers, notesText } from './wiki-links.ts';
 
-/** Draws the review board. */
-export async function renderKanban(): Promise<void> {}
-/** Draws the library analytics. */
-export async function renderAnalytics(): Promise<void> {}
+export { renderKanban, exportPrismaCounts } from './kanban.ts';
+export { renderAnalytics } from './analytics.ts';
 
 /** Registers the library views' entry actions. */
 export function wireLibrary(): void {
   onViewEntry('library', { enter: renderLibrary });
   onViewEntry('kanban', { enter: renderKanban, delayMs: 50 });
   onViewEntry('analytics', { enter: renderAnalytics });
+  preloadChartsOnHover();
 }

@@ -18,7 +18,7 @@ async function search(page: Page, query: string): Promise<void> {
 const titles = (page: Page) => page.locator('#searchResults .result-title').allTextContents();
 const badges = (page: Page) =>
   page.$$eval('#apiStatusBar .api-status', (els) => els.map((e) => `${e.classList.contains('api-ok') ? 'ok' : 'err'}: ${e.textContent!.trim()}`));
-const chartLabel = (page: Page) => page.locator('#impactChart').getAttribute('aria-label');
+const chartLabel = (page: Page) => page.locator('#timelineChart').getAttribute('aria-label');
 
 test('a search draws 30 cards in merged order, badges and chart; PDF opens outside, Library stores the candidate', async ({ page, tid }) => {
   const pageRequests: string[] = [];
@@ -42,7 +42,7 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
   await expect
     .poll(() =>
       page.evaluate(() => {
-        const c = document.getElementById('impactChart') as HTMLCanvasElement;
+        const c = document.getElementById('timelineChart') as HTMLCanvasElement;
         const px = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
         for (let i = 3; i < px.length; i += 4) if (px[i] > 0) return true;
         return false;
@@ -189,10 +189,10 @@ test('filters: inclusive bounds, year 0, stable sorts, empty outcomes and the ch
   expect(await chartLabel(page)).toBe(before);
 });
 
-test('overlapping searches: the one that finishes last is shown, even if started first', async ({ page, tid }) => {
+test('overlapping searches: the newest one started is shown, even when an older one finishes later', async ({ page, tid }) => {
   await openApp(page, tid, {
     scenario: {
-      delayByQuery: { slow: 4000 },
+      delayByQuery: { slow: 2500 },
       s2SearchByQuery: { slow: 'search-filters', fast: 'search-none' },
       crossrefByQuery: { slow: 'works-empty', fast: 'works-filters' },
     },
@@ -203,17 +203,18 @@ test('overlapping searches: the one that finishes last is shown, even if started
   await page.locator('#searchQuery').press('Enter');
   await expect(page.locator('#searchResults .result-card')).toHaveCount(3);
   expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
-  await expect(page.locator('#searchResults .result-card')).toHaveCount(4, { timeout: 10_000 });
-  expect((await titles(page))[0]).toBe('Year Twenty Twenty');
-  // The filters now work on the slow search's results.
-  await page.locator('#filterSort').selectOption('cited');
+  // The slow search's answers arrive (both services asked) and change nothing.
+  await expect.poll(async () => (await requestsOf(tid)).filter((r) => r.search.includes('slow')).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(2);
+  await page.waitForTimeout(3000);
+  expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
+  // The filters work on the newest search's results.
+  await page.locator('#filterSort').selectOption('new');
   await page.getByRole('button', { name: 'Apply Filters' }).click();
-  expect(await titles(page)).toEqual(['Year Twenty Twenty-One', 'Year Twenty Twenty', 'Year Unknown', 'Year Eighteen Ninety-Nine']);
+  expect(await titles(page)).toEqual(['Created Twenty Twenty-Two', 'Created Twenty Twenty', 'Created Twenty Nineteen']);
   expect((await consoleLines(page)).filter((l) => l.startsWith('INFO'))).toEqual([
     'INFO: Searching Global Index: slow',
     'INFO: Searching Global Index: fast',
     'INFO: Found 3 results',
-    'INFO: Found 4 results',
   ]);
 });
 

@@ -12,7 +12,10 @@
 //   "null"             200 with the JSON literal null
 //   "down"             the connection is dropped
 //   {status, body, type}  exactly that answer
+//   "hang"             never answers
+// Addresses elsewhere are answered from the test's map of remote pages (remote-pages.mjs).
 import { send } from './http-util.mjs';
+import { answerRemotePage } from './remote-pages.mjs';
 
 const FAILURES = {
   html: [200, 'text/html; charset=utf-8', '\n\n   \n  <!DOCTYPE html><html><head><title>Just a moment...</title></head><body>Checking your browser</body></html>'],
@@ -30,6 +33,7 @@ function relay(name) {
     const mode = scenario[name] ?? 'pass';
     if (typeof mode === 'number') return send(res, mode, 'text/plain', `${mode} relay refused`);
     if (mode === 'down') return res.socket.destroy();
+    if (mode === 'hang') return;
     if (FAILURES[mode]) return send(res, ...FAILURES[mode]);
     if (mode && typeof mode === 'object') return send(res, mode.status ?? 200, mode.type ?? 'text/plain', mode.body ?? '');
 
@@ -46,9 +50,7 @@ function relay(name) {
     } catch {
       return send(res, 400, 'text/plain', 'invalid target address');
     }
-    if (parsed.host !== `127.0.0.1:${port}`) {
-      return send(res, 200, 'text/html; charset=utf-8', '<!doctype html><title>Page</title><p>Page</p>');
-    }
+    if (parsed.host !== `127.0.0.1:${port}`) return answerRemotePage(res, scenario, target);
     const upstream = await fetch(parsed);
     const body = Buffer.from(await upstream.arrayBuffer());
     return send(res, upstream.status, upstream.headers.get('content-type') ?? 'application/octet-stream', body);

@@ -4,6 +4,7 @@
 import { send } from './http-util.mjs';
 import { semanticScholar, crossref } from './scholarly.mjs';
 import { relay1, relay2 } from './relays.mjs';
+import { duckduckgo } from './ddg.mjs';
 
 const handlers = {
   // A plain page, for link and snapshot tests.
@@ -12,6 +13,7 @@ const handlers = {
   crossref,
   relay1,
   relay2,
+  ddg: duckduckgo,
 };
 
 /** Registers or replaces the handler of one service. */

@@ -196,7 +196,11 @@ test('the sanitizer keeps formatting and drops what runs, fetches, escapes its b
 
 test('a stored page is shown offline: no request leaves the snapshot window', async ({ page, tid }) => {
   const requests: string[] = [];
-  page.context().on('request', (r) => requests.push(r.url()));
+  // A request the policy stops never leaves the engine; only those that reached the network count.
+  page.context().on('requestfailed', (r) => {
+    if (!/csp|BLOCKED_BY_CSP/i.test(r.failure()?.errorText ?? '')) requests.push(`${r.url()} ${r.failure()?.errorText}`);
+  });
+  page.context().on('requestfinished', (r) => requests.push(r.url()));
   await openApp(page, tid);
   const remote = 'http://127.0.0.1:9';
   await seed(page, [

@@ -187,6 +187,7 @@ test('"Export PRISMA counts" downloads the counts as CSV; a failed download says
 
 test('inside the host, the export reports the host\'s outcome', async ({ page, tid }) => {
   await openApp(page, tid);
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await openBoard(page);
   await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export PRISMA counts' }).click()]);
   await page.evaluate(() =>

@@ -7,10 +7,7 @@
 // the view is shown; a hidden view draws nothing, and entering the view again
 // builds anew.
 //
-// Each frame moves the nodes (graph-physics.ts) and draws them. Links are
-// drawn as two paths (plain and wiki-link) and nodes as one path per colour,
-// not one stroke each: a library of a thousand Papers holds tens of thousands
-// of links.
+// Each frame moves the nodes (graph-physics.ts) and draws them (graph-draw.ts).
 //
 // Pointer: press on a node holds it; moving drags it; releasing without
 // having moved opens its Paper (unless concept path mode was on at the
@@ -21,15 +18,13 @@
 import { debugLog, nav, onPapersChanged, readAllPapers, showToast, fieldText, type Paper } from '../workspace/index.ts';
 import { loadLibDetail, wikiConcepts } from '../library/index.ts';
 import { appendToDraft } from '../writing/index.ts';
-import { buildLinks, firstChars, makeNodes, PICKED_COLOR, type GraphLink, type GraphNode } from './graph-model.ts';
+import { buildLinks, makeNodes, PICKED_COLOR, type GraphLink, type GraphNode } from './graph-model.ts';
+import { draw, PERSIAN } from './graph-draw.ts';
 import { stepFrame } from './graph-physics.ts';
 import { buildInsight } from './graph-insight.ts';
 
-const NODE_RADIUS = 6;
 const HIT_RADIUS = 10;
-const WIKI_COLOR = '#f59e0b';
 const EMPTY_MESSAGE = 'Add papers to library to see the graph.';
-const PERSIAN = /[\u0600-\u06FF\u0750-\u077F\uFB50-\uFDFF\uFE70-\uFEFF]/;
 const MIN_SCALE = 0.2;
 const MAX_SCALE = 5;
 
@@ -75,10 +70,6 @@ function canvasEl(): HTMLCanvasElement | null {
 
 function shown(view: HTMLElement): boolean {
   return view.isConnected && !view.classList.contains('hidden');
-}
-
-function manuscript(): boolean {
-  return document.body.classList.contains('manuscript-mode');
 }
 
 /** Ends a build: no more frames, no more listeners. */
@@ -177,95 +168,8 @@ function frame(b: Build): void {
     return;
   }
   stepFrame(b.nodes, b.links, b.width, b.height);
-  draw(b);
+  draw(b, document.body.classList.contains('manuscript-mode'));
   b.raf = requestAnimationFrame(() => frame(b));
-}
-
-/** Draws the links as two paths and the nodes as one path per colour, then labels and marks. */
-export function draw(b: Pick<Build, 'ctx' | 'width' | 'height' | 'dpr' | 'nodes' | 'links' | 'persian' | 'scale' | 'ox' | 'oy' | 'hover' | 'found'>): void {
-  const { ctx, nodes, links, scale } = b;
-  const light = manuscript();
-  ctx.setTransform(b.dpr, 0, 0, b.dpr, 0, 0);
-  ctx.clearRect(0, 0, b.width, b.height);
-  ctx.setTransform(b.dpr * scale, 0, 0, b.dpr * scale, b.dpr * b.ox, b.dpr * b.oy);
-  ctx.lineWidth = 1 / scale;
-
-  const plain = new Path2D();
-  const wiki = new Path2D();
-  for (let k = 0; k < links.length; k++) {
-    const l = links[k];
-    const s = nodes[l.source];
-    const t = nodes[l.target];
-    const path = l.rel === 'WikiLink' ? wiki : plain;
-    path.moveTo(s.x, s.y);
-    path.lineTo(t.x, t.y);
-  }
-  ctx.strokeStyle = light ? 'rgba(0,0,0,0.14)' : 'rgba(255,255,255,0.1)';
-  ctx.stroke(plain);
-  ctx.strokeStyle = WIKI_COLOR;
-  ctx.stroke(wiki);
-
-  const byColor = new Map<string, Path2D>();
-  for (const n of nodes) {
-    let p = byColor.get(n.color);
-    if (!p) byColor.set(n.color, (p = new Path2D()));
-    p.moveTo(n.x + NODE_RADIUS, n.y);
-    p.arc(n.x, n.y, NODE_RADIUS, 0, Math.PI * 2);
-  }
-  for (const [color, p] of byColor) {
-    ctx.fillStyle = color;
-    ctx.fill(p);
-  }
-
-  // Labels start 10 px right of their node and run rightwards, Persian ones too.
-  ctx.fillStyle = light ? '#57534e' : '#aaa';
-  ctx.textAlign = 'left';
-  ctx.direction = 'ltr';
-  let font = '';
-  for (let i = 0; i < nodes.length; i++) {
-    const want = b.persian[i] ? '10px Vazirmatn, sans-serif' : '10px sans-serif';
-    if (want !== font) ctx.font = font = want;
-    const n = nodes[i];
-    ctx.fillText(n.label, n.x + 10, n.y + 3);
-  }
-
-  if (b.found.size) {
-    ctx.strokeStyle = light ? '#b45309' : '#22d3ee';
-    ctx.lineWidth = 2 / scale;
-    const ring = new Path2D();
-    for (const n of b.found) {
-      ring.moveTo(n.x + NODE_RADIUS + 5, n.y);
-      ring.arc(n.x, n.y, NODE_RADIUS + 5, 0, Math.PI * 2);
-    }
-    ctx.stroke(ring);
-  }
-  if (b.hover) drawTitleTip(b, b.hover, light);
-}
-
-// The full title of the node under the pointer, in a box beside it (screen size, whatever the zoom).
-function drawTitleTip(b: Pick<Build, 'ctx' | 'width' | 'dpr' | 'scale' | 'ox' | 'oy'>, n: GraphNode, light: boolean): void {
-  const { ctx } = b;
-  const full = fieldText(n.fullData.title) || 'Untitled';
-  const text = full.length > 90 ? firstChars(full, 90) + '…' : full;
-  const fa = PERSIAN.test(text);
-  ctx.setTransform(b.dpr, 0, 0, b.dpr, 0, 0);
-  ctx.font = fa ? '12px Vazirmatn, sans-serif' : '12px Inter, sans-serif';
-  ctx.direction = fa ? 'rtl' : 'ltr';
-  ctx.textAlign = 'left';
-  const w = ctx.measureText(text).width + 12;
-  const sx = n.x * b.scale + b.ox;
-  const sy = n.y * b.scale + b.oy;
-  let x = sx + 12;
-  if (x + w > b.width) x = Math.max(0, sx - 12 - w);
-  const y = Math.max(0, sy - 30);
-  ctx.fillStyle = light ? '#ffffff' : '#18181b';
-  ctx.strokeStyle = light ? '#dcd6cc' : '#3f3f46';
-  ctx.lineWidth = 1;
-  ctx.fillRect(x, y, w, 20);
-  ctx.strokeRect(x + 0.5, y + 0.5, w - 1, 19);
-  ctx.fillStyle = light ? '#292524' : '#e4e4e7';
-  ctx.fillText(text, x + 6, y + 14);
-  ctx.direction = 'ltr';
 }
 
 // ---- pointer -------------------------------------------------------------------

@@ -4,7 +4,7 @@
 //     1990–2025, with co-authors and a few wiki-linked notes;
 //   - a working library: search results beside what a researcher adds while
 //     working (Persian web results, PDF registrations, clippings, snips), each
-//     dated the year it was added (2022–2026), so whole years and the fixed
+//     dated the year it was added (2018–2026), so whole years and the fixed
 //     producer names form large groups.
 
 import type { Paper } from '../workspace/paper.ts';
@@ -79,7 +79,7 @@ export function workingLibrary(n: number, seed = 11): Paper[] {
   const out: Paper[] = [];
   for (let i = 0; i < n; i++) {
     const r = t.rnd();
-    const year = 2022 + Math.floor(t.rnd() * 5);
+    const year = 2018 + Math.floor(t.rnd() * 9);
     const file = `${t.words(EN_WORDS, 2).replace(/ /g, '_')}.pdf`;
     const base = { abstract: '', status: 'toread', tags: '', timestamp: 1_700_000_000_000 + i * 1000 };
     const sfx = String(i).padStart(7, '0');

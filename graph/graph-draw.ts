@@ -1,12 +1,14 @@
-// Drawing one frame of the graph. Links are drawn as two paths (plain and
-// wiki-link) and nodes as one path per colour, not one stroke or fill each: a
-// library of a thousand Papers holds tens of thousands of links, and a stroke
-// per link costs over a hundred milliseconds a frame.
+// Drawing one frame of the graph. Links are stroked in batches of about a
+// thousand and nodes filled as one path per colour, not one stroke or fill
+// each: a library of a thousand Papers holds tens of thousands of links, and
+// a stroke per link costs over a hundred milliseconds a frame. (Translucent
+// links overlapping inside one batch are blended once, not once per link.)
 
 import { firstChars, type GraphLink, type GraphNode } from './graph-model.ts';
 
 const NODE_RADIUS = 6;
 const WIKI_COLOR = '#f59e0b';
+const LINK_BATCH = 1024;
 export const PERSIAN = /[\u0600-\u06FF\u0750-\u077F\uFB50-\uFDFF\uFE70-\uFEFF]/;
 
 /** What a frame draws: the surface, the nodes and links, the view's zoom and pan, and the marks. */
@@ -38,20 +40,38 @@ export function draw(b: Scene, light: boolean): void {
   ctx.setTransform(b.dpr * scale, 0, 0, b.dpr * scale, b.dpr * b.ox, b.dpr * b.oy);
   ctx.lineWidth = 1 / scale;
 
-  const plain = new Path2D();
-  const wiki = new Path2D();
+  // Links in batches: one stroke per batch rather than per link; a batch
+  // small enough that the engine's work per path stays cheap.
+  const plainColor = light ? 'rgba(0,0,0,0.14)' : 'rgba(255,255,255,0.1)';
+  let plain = new Path2D();
+  let wiki: Path2D | null = null;
+  let inBatch = 0;
   for (let k = 0; k < links.length; k++) {
     const l = links[k];
     const s = nodes[l.source];
     const t = nodes[l.target];
-    const path = l.rel === 'WikiLink' ? wiki : plain;
-    path.moveTo(s.x, s.y);
-    path.lineTo(t.x, t.y);
+    if (l.rel === 'WikiLink') {
+      wiki ??= new Path2D();
+      wiki.moveTo(s.x, s.y);
+      wiki.lineTo(t.x, t.y);
+      continue;
+    }
+    plain.moveTo(s.x, s.y);
+    plain.lineTo(t.x, t.y);
+    if (++inBatch === LINK_BATCH) {
+      ctx.strokeStyle = plainColor;
+      ctx.stroke(plain);
+      plain = new Path2D();
+      inBatch = 0;
+    }
   }
-  ctx.strokeStyle = light ? 'rgba(0,0,0,0.14)' : 'rgba(255,255,255,0.1)';
-  ctx.stroke(plain);
-  ctx.strokeStyle = WIKI_COLOR;
-  ctx.stroke(wiki);
+  ctx.strokeStyle = plainColor;
+  if (inBatch) ctx.stroke(plain);
+  // Wiki-links on top, so the amber stays readable in dense areas.
+  if (wiki) {
+    ctx.strokeStyle = WIKI_COLOR;
+    ctx.stroke(wiki);
+  }
 
   const byColor = new Map<string, Path2D>();
   for (const n of nodes) {

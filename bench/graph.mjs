@@ -79,7 +79,7 @@ try {
     await context.close();
   }
 
-  console.log(`\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read)`);
+  console.log(`\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read; from a fresh layout and after 300 frames of motion)`);
   {
     const { context, page } = await freshPage();
     const size = await page.evaluate(async () => {
@@ -91,14 +91,16 @@ try {
     console.log(`  surface ${size.width} x ${size.height} px`);
     for (const [corpus, label] of corpora) {
       for (const n of sizes) {
-        const r = await page.evaluate(([c, n, f, w, h]) => window.__bench.frames(c, n, f, w, h), [corpus, n, frameCount, size.width, size.height]);
-        console.log(
-          `  ${label.padEnd(26)} ${String(n).padStart(5)} nodes, ${String(r.links).padStart(6)} links: ` +
-            `as described ${ms(r.plain.frame)} (motion ${ms(r.plain.physics)}, drawing ${ms(r.plain.draw)}); ` +
-            `ours ${ms(r.ours.frame)} (motion ${ms(r.ours.physics)}, drawing ${ms(r.ours.draw)}); ` +
-            `drawing ratio ${(r.plain.draw / r.ours.draw).toFixed(1)}x, frame ratio ${(r.plain.frame / r.ours.frame).toFixed(1)}x; ` +
-            `positions identical: ${r.samePositions ? 'yes' : 'NO'}; pixels differing ${pct(r.pixelsDiffer)} (by more than 16 levels ${pct(r.pixelsDifferMuch)})`,
-        );
+        for (const settle of [0, 300]) {
+          const r = await page.evaluate(([c, n, f, w, h, s]) => window.__bench.frames(c, n, f, w, h, s), [corpus, n, frameCount, size.width, size.height, settle]);
+          console.log(
+            `  ${label.padEnd(26)} ${String(n).padStart(5)} nodes, ${String(r.links).padStart(6)} links, ${settle ? 'settled' : 'fresh  '}: ` +
+              `as described ${ms(r.plain.frame)} (motion ${ms(r.plain.physics)}, drawing ${ms(r.plain.draw)}); ` +
+              `ours ${ms(r.ours.frame)} (motion ${ms(r.ours.physics)}, drawing ${ms(r.ours.draw)}); ` +
+              `drawing ratio ${(r.plain.draw / r.ours.draw).toFixed(1)}x, frame ratio ${(r.plain.frame / r.ours.frame).toFixed(1)}x; ` +
+              `positions identical: ${r.samePositions ? 'yes' : 'NO'}; pixels differing ${pct(r.pixelsDiffer)} (by more than 16 levels ${pct(r.pixelsDifferMuch)})`,
+          );
+        }
       }
     }
     await context.close();

@@ -127,11 +127,17 @@ function layout(papers: Paper[], width: number, height: number): GraphNode[] {
  * after all frames compared; the share of pixels that differ between the two
  * drawings of one frame.
  */
-function frames(corpus: string, n: number, count: number, width: number, height: number) {
+function frames(corpus: string, n: number, count: number, width: number, height: number, settle: number) {
   const papers = CORPORA[corpus](n);
   const links = buildLinks(papers, wikiConcepts);
   const a = layout(papers, width, height);
   const b = layout(papers, width, height);
+  // From a fresh random layout links span the surface; a few seconds later
+  // they have pulled together. `settle` frames of motion alone come first.
+  for (let f = 0; f < settle; f++) {
+    stepFrame(a, links, width, height);
+    stepFrame(b, links, width, height);
+  }
   const ctxA = surface(width, height);
   const ctxB = surface(width, height);
   const persian = new Uint8Array(b.length);

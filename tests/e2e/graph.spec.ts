@@ -96,6 +96,14 @@ test('the graph is drawn from the library: node colours, wiki-links in amber, a 
   await page.getByText('Toggle Console').click();
   await expect.poll(() => consoleLines(page)).toContain('SYS: Canvas dimensions look healthy.');
   expect(await consoleLines(page)).toContain('SYS: Active View: view-nexus');
+
+  // A surface without size is found by the diagnostics and rebuilt 200 ms later.
+  await page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => (c.width = 0));
+  await page.locator('#btnDiagnostics').click();
+  await expect.poll(() => consoleLines(page)).toContain('ERR: ROOT CAUSE FOUND: Canvas resolution is 0.');
+  expect(await consoleLines(page)).toContain('WARN: FIX ATTEMPT: Force-triggering refresh...');
+  await expect.poll(() => page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => c.width)).toBe(size[0]);
+  await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
 });
 
 test('pressing and releasing on a node opens its Paper; any movement in between only moves it', async ({ page, tid }) => {

@@ -10,7 +10,7 @@
 // Prints figures; asserts nothing. Chromium here is headless with software
 // drawing: the real engine's (WebKitGTK) figures come from its own suite.
 //
-//   node bench/graph.mjs [--build] [--sizes 500,1000,2000] [--frames 30]
+//   node bench/graph.mjs [--build] [--sizes 500,1000,2000] [--frames 30] [--only links|frames|live]
 import { chromium } from '@playwright/test';
 import * as esbuild from 'esbuild';
 import { execFileSync } from 'node:child_process';
@@ -26,6 +26,8 @@ const arg = (name) => {
 };
 const sizes = (arg('--sizes') ?? '500,1000,2000').split(',').map(Number);
 const frameCount = Number(arg('--frames') ?? 30);
+const only = arg('--only');
+const part = (name) => !only || only === name;
 const corpora = [
   ['search', 'search results 1990–2025'],
   ['working', 'working library'],
@@ -62,8 +64,8 @@ async function freshPage() {
 }
 
 try {
-  console.log('Link building (one task each; as first described: every pair compared)');
-  {
+  if (part('links')) {
+    console.log('Link building (one task each; as first described: every pair compared)');
     const { context, page } = await freshPage();
     for (const [corpus, label] of corpora) {
       for (const n of sizes) {
@@ -79,8 +81,8 @@ try {
     await context.close();
   }
 
-  console.log(`\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read; from a fresh layout and after 300 frames of motion)`);
-  {
+  if (part('frames')) {
+    console.log(`\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read; from a fresh layout and after 300 frames of motion)`);
     const { context, page } = await freshPage();
     const size = await page.evaluate(async () => {
       window.nav('nexus');
@@ -106,8 +108,8 @@ try {
     await context.close();
   }
 
-  console.log('\nThe running graph view (frame rate over 3 s, headless Chromium)');
-  for (const [corpus, label] of corpora) {
+  if (part('live')) console.log('\nThe running graph view (frame rate over 3 s, headless Chromium)');
+  for (const [corpus, label] of part('live') ? corpora : []) {
     for (const n of sizes) {
       const { context, page } = await freshPage();
       await page.evaluate(([c, n]) => window.__bench.seed(c, n), [corpus, n]);

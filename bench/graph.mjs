@@ -10,7 +10,7 @@
 // Prints figures; asserts nothing. Chromium here is headless with software
 // drawing: the real engine's (WebKitGTK) figures come from its own suite.
 //
-//   node bench/graph.mjs [--build] [--sizes 500,1000,2000] [--frames 30] [--only links|frames|live]
+//   node bench/graph.mjs [--build] [--sizes 500,1000,2000] [--frames 30] [--only links|frames|strokes|live]
 import { chromium } from '@playwright/test';
 import * as esbuild from 'esbuild';
 import { execFileSync } from 'node:child_process';
@@ -103,6 +103,22 @@ try {
               `positions identical: ${r.samePositions ? 'yes' : 'NO'}; pixels differing ${pct(r.pixelsDiffer)} (by more than 16 levels ${pct(r.pixelsDifferMuch)})`,
           );
         }
+      }
+    }
+    await context.close();
+  }
+
+  if (part('strokes')) {
+    console.log('\nLinks alone on a settled layout, best of 5 interleaved runs (steadier on a loaded machine): a stroke per link vs batches of 1,024');
+    const { context, page } = await freshPage();
+    for (const [corpus, label] of corpora) {
+      for (const n of sizes) {
+        const r = await page.evaluate(([c, n]) => window.__bench.linkMethods(c, n, 5, 970, 688), [corpus, n]);
+        console.log(
+          `  ${label.padEnd(26)} ${String(n).padStart(5)} nodes, ${String(r.links).padStart(6)} plain links: ` +
+            `a stroke each ${ms(r.best.each)}, batched ${ms(r.best.batched)}, ratio ${(r.best.each / r.best.batched).toFixed(1)}x; ` +
+            `pixels differing ${pct(r.differ)} (by more than 16 levels ${pct(r.differMuch)})`,
+        );
       }
     }
     await context.close();

@@ -210,3 +210,66 @@ function liveFrames(ms: number): Promise<{ fps: number; medianMs: number; p90Ms:
 }
 
 (window as unknown as { __bench: unknown }).__bench = { links, frames, seed, liveFrames };
+
+/** Links alone, a stroke each and in batches as the view draws them, on one settled layout: best of `reps` interleaved runs each (a loaded machine inflates single runs). */
+function linkMethods(corpus: string, n: number, reps: number, width: number, height: number) {
+  const papers = CORPORA[corpus](n);
+  const links = buildLinks(papers, wikiConcepts).filter((l) => l.rel !== 'WikiLink');
+  const nodes = layout(papers, width, height);
+  for (let f = 0; f < 300; f++) stepFrame(nodes, links, width, height);
+  const ctx = surface(width, height);
+  const each = () => {
+    for (const l of links) {
+      const s = nodes[l.source];
+      const t = nodes[l.target];
+      ctx.beginPath();
+      ctx.moveTo(s.x, s.y);
+      ctx.lineTo(t.x, t.y);
+      ctx.strokeStyle = 'rgba(255,255,255,0.1)';
+      ctx.stroke();
+    }
+  };
+  const batched = () => {
+    let p = new Path2D();
+    let k = 0;
+    ctx.strokeStyle = 'rgba(255,255,255,0.1)';
+    for (const l of links) {
+      const s = nodes[l.source];
+      const t = nodes[l.target];
+      p.moveTo(s.x, s.y);
+      p.lineTo(t.x, t.y);
+      if (++k === 1024) {
+        ctx.stroke(p);
+        p = new Path2D();
+        k = 0;
+      }
+    }
+    ctx.stroke(p);
+  };
+  const methods: Record<string, () => void> = { each, batched };
+  const best: Record<string, number> = {};
+  const shots: Record<string, Uint8ClampedArray> = {};
+  for (let r = 0; r < reps; r++) {
+    for (const [name, run] of Object.entries(methods)) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, width, height);
+      ctx.lineWidth = 1;
+      const t = performance.now();
+      run();
+      flush(ctx);
+      best[name] = Math.min(best[name] ?? Infinity, performance.now() - t);
+      if (r === 0) shots[name] = ctx.getImageData(0, 0, width, height).data;
+    }
+  }
+  const differ = (a: Uint8ClampedArray, b: Uint8ClampedArray, over: number) => {
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]), Math.abs(a[i + 3] - b[i + 3]));
+      if (d > over) n++;
+    }
+    return n / (width * height);
+  };
+  ctx.canvas.remove();
+  return { links: links.length, best, differ: differ(shots.each, shots.batched, 0), differMuch: differ(shots.each, shots.batched, 16) };
+}
+(window as unknown as { __bench: Record<string, unknown> }).__bench.linkMethods = linkMethods;

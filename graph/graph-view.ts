@@ -364,8 +364,3 @@ export function wireGraphView(): void {
     }, 50);
   });
 }
-
-/** Whether a frame loop is running (for the diagnostics and tests). */
-export function graphRunning(): boolean {
-  return current !== null && current.raf !== 0;
-}

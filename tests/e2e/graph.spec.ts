@@ -6,6 +6,9 @@ import { test, expect, openApp, consoleLines } from './helpers.ts';
 
 type Rec = Record<string, unknown> & { id: string };
 
+// Reading the surface's pixels is slow on a loaded machine.
+test.describe.configure({ timeout: 60_000 });
+
 const BLUE = '#3b82f6';
 const ORANGE = '#f97316';
 const GREEN = '#10b981';
@@ -17,19 +20,24 @@ function seed(page: Page, papers: Rec[]): Promise<void> {
 /**
  * Places nodes at known spots far apart (a fixed cycle of "random" numbers:
  * the first node at 20 % / 30 % of the surface, the next at 80 % / 70 %), and
- * counts animation frame requests.
+ * counts animation frame callbacks.
  */
 async function prepare(page: Page): Promise<void> {
   await page.addInitScript(() => {
     const cycle = [0.2, 0.3, 0.8, 0.7];
     let i = 0;
     Math.random = () => cycle[i++ % cycle.length];
+    // Callbacks run per animation frame, keyed by the frame's time stamp.
     const raf = window.requestAnimationFrame.bind(window);
-    (window as any).__frames = 0;
-    window.requestAnimationFrame = (cb) => {
-      (window as any).__frames++;
-      return raf(cb);
-    };
+    const w = window as any;
+    w.__frames = 0;
+    w.__perFrame = new Map<number, number>();
+    window.requestAnimationFrame = (cb) =>
+      raf((t) => {
+        w.__frames++;
+        w.__perFrame.set(t, (w.__perFrame.get(t) ?? 0) + 1);
+        cb(t);
+      });
   });
 }
 
@@ -61,6 +69,13 @@ async function openGraph(page: Page): Promise<void> {
   await page.locator('#nav-nexus').click();
   await expect(page.locator('#view-nexus')).toBeVisible();
 }
+
+/** The most callbacks any one animation frame ran over `ms`: the number of frame loops. */
+const loopsIn = async (page: Page, ms: number): Promise<number> => {
+  await page.evaluate(() => (window as any).__perFrame.clear());
+  await page.waitForTimeout(ms);
+  return page.evaluate(() => Math.max(0, ...((window as any).__perFrame as Map<number, number>).values()));
+};
 
 const framesIn = async (page: Page, ms: number): Promise<number> => {
   const before = await page.evaluate(() => (window as any).__frames as number);
@@ -179,12 +194,10 @@ test('Refresh five times leaves one frame loop; a hidden graph draws nothing', a
   ]);
   await openGraph(page);
   await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
-  const one = await framesIn(page, 1000);
-  expect(one).toBeGreaterThan(10);
+  expect(await loopsIn(page, 1000)).toBe(1);
   for (let i = 0; i < 5; i++) await page.getByRole('button', { name: 'Refresh' }).click();
   await page.waitForTimeout(200);
-  const afterRefresh = await framesIn(page, 1000);
-  expect(afterRefresh).toBeLessThan(one * 1.5);
+  expect(await loopsIn(page, 1500)).toBe(1);
 
   await page.locator('#nav-search').click();
   await page.waitForTimeout(100);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildLinks, buildLinksPairwise, firstChars, makeNodes, nodeColor, nodeLabel, nodeTitle, splitAuthors, type GraphLink } from './graph-model.ts';
+import { buildLinks, buildLinksPairwise, linkBuilder, firstChars, makeNodes, nodeColor, nodeLabel, nodeTitle, splitAuthors, type GraphLink } from './graph-model.ts';
 import { wikiConcepts } from '../library/wiki-links.ts';
 import { searchResultsLibrary, workingLibrary } from '../bench/graph.corpus.ts';
 import type { Paper } from '../workspace/paper.ts';
@@ -86,5 +86,11 @@ test('the bucketed build gives the pairwise build\'s list exactly, on seeded cor
     assert.ok(plain.length > 100, `${name}: the corpus has links`);
     assert.ok(new Set(plain.map((l) => l.rel)).size === 3, `${name}: all three relations occur`);
     assert.deepEqual(fast, plain, name);
+    // In slices of one Paper each, the same list.
+    const sliced = linkBuilder(papers, wikiConcepts);
+    let slices = 1;
+    while (!sliced.run(() => true)) slices++;
+    assert.equal(slices, papers.length, name);
+    assert.deepEqual(sliced.links, plain, `${name}, in slices`);
   }
 });

@@ -169,6 +169,17 @@ function after(b: number[], i: number): number {
 
 /** The same links as `buildLinksPairwise`, in the same order, from buckets of equal names, years and concepts. */
 export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf): GraphLink[] {
+  const b = linkBuilder(papers, conceptsOf);
+  b.run(() => false);
+  return b.links;
+}
+
+/**
+ * `buildLinks` in steps, so a large library can be linked a slice at a time:
+ * `run(enough)` goes on until the list is complete (true) or `enough()` says
+ * to stop for now (false).
+ */
+export function linkBuilder(papers: readonly Paper[], conceptsOf: ConceptsOf): { links: GraphLink[]; run(enough: () => boolean): boolean } {
   const n = papers.length;
   const byName = new Map<string, number[]>();
   const byYear = new Map<unknown, number[]>();
@@ -202,18 +213,24 @@ export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf): Gr
       flags[j] |= flag;
     }
   };
-  for (let i = 0; i < n; i++) {
-    for (const b of names[i]) mark(b, i, AUTHOR);
-    const yb = years[i];
-    if (yb) mark(yb, i, YEAR);
-    for (const b of concepts[i]) mark(b, i, WIKI);
-    partners.sort((a, b) => a - b);
-    for (const j of partners) {
-      const f = flags[j];
-      flags[j] = 0;
-      links.push({ source: i, target: j, rel: f & WIKI ? 'WikiLink' : f & AUTHOR ? 'Author' : 'Year' });
+  let i = 0;
+  const run = (enough: () => boolean): boolean => {
+    for (; i < n; ) {
+      for (const b of names[i]) mark(b, i, AUTHOR);
+      const yb = years[i];
+      if (yb) mark(yb, i, YEAR);
+      for (const b of concepts[i]) mark(b, i, WIKI);
+      partners.sort((a, b) => a - b);
+      for (const j of partners) {
+        const f = flags[j];
+        flags[j] = 0;
+        links.push({ source: i, target: j, rel: f & WIKI ? 'WikiLink' : f & AUTHOR ? 'Author' : 'Year' });
+      }
+      partners.length = 0;
+      i++;
+      if (i < n && enough()) return false;
     }
-    partners.length = 0;
-  }
-  return links;
+    return true;
+  };
+  return { links, run };
 }

@@ -15,10 +15,10 @@
 // spring forces it gathered while held would otherwise fling it away. Press
 // on empty space pans; the wheel zooms around the pointer.
 
-import { debugLog, nav, onPapersChanged, readAllPapers, showToast, fieldText, type Paper } from '../workspace/index.ts';
+import { debugLog, nav, nextTask, onPapersChanged, readAllPapers, showToast, fieldText, type Paper } from '../workspace/index.ts';
 import { loadLibDetail, wikiConcepts } from '../library/index.ts';
 import { appendToDraft } from '../writing/index.ts';
-import { buildLinks, makeNodes, PICKED_COLOR, type GraphLink, type GraphNode } from './graph-model.ts';
+import { linkBuilder, makeNodes, PICKED_COLOR, type GraphLink, type GraphNode } from './graph-model.ts';
 import { draw, PERSIAN } from './graph-draw.ts';
 import { stepFrame } from './graph-physics.ts';
 import { buildInsight } from './graph-insight.ts';
@@ -27,6 +27,8 @@ const HIT_RADIUS = 10;
 const EMPTY_MESSAGE = 'Add papers to library to see the graph.';
 const MIN_SCALE = 0.2;
 const MAX_SCALE = 5;
+// Longest stretch of link building before the window gets a turn.
+const LINK_SLICE_MS = 12;
 
 interface Build {
   canvas: HTMLCanvasElement;
@@ -128,7 +130,15 @@ export async function initGraph(keep?: Map<string, { x: number; y: number }>): P
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
   const nodes = makeNodes(papers, (p) => keep?.get(p.id) ?? { x: Math.random() * width, y: Math.random() * height });
-  const links = buildLinks(papers, wikiConcepts);
+  // Linked in slices, so a large library never holds the window still.
+  const builder = linkBuilder(papers, wikiConcepts);
+  let sliceStart = performance.now();
+  while (!builder.run(() => performance.now() - sliceStart > LINK_SLICE_MS)) {
+    await nextTask();
+    if (mine !== generation) return;
+    sliceStart = performance.now();
+  }
+  const links = builder.links;
   const persian = new Uint8Array(nodes.length);
   nodes.forEach((n, i) => (persian[i] = PERSIAN.test(n.label) ? 1 : 0));
   if (persian.includes(1)) void document.fonts?.load('10px Vazirmatn', 'ب').catch(() => undefined);

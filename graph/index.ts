@@ -1,11 +1,12 @@
 // The knowledge graph.
 
 import { onViewEntry } from '../workspace/index.ts';
+import { initGraph, wireGraphView } from './graph-view.ts';
 
-/** Builds the graph of the library. */
-export async function initGraph(): Promise<void> {}
+export { initGraph, startPathMode } from './graph-view.ts';
 
-/** Registers the graph view's entry action: built once the view has its size. */
+/** Registers the graph view's entry action (built once the view has its size) and wires its controls. */
 export function wireGraph(): void {
-  onViewEntry('nexus', { enter: initGraph, delayMs: 100 });
+  wireGraphView();
+  onViewEntry('nexus', { enter: () => initGraph(), delayMs: 100 });
 }

@@ -17,6 +17,16 @@ export function isSplitStream(): boolean {
 export function focusWriter(): void {
   document.querySelector<HTMLElement>('#view-writer [contenteditable="true"]')?.focus();
 }
+/**
+ * Appends `node` to the end of the draft; returns whether there was a draft
+ * to append to.
+ */
+export function appendToDraft(node: Node): boolean {
+  const editor = document.querySelector<HTMLElement>('#view-writer [contenteditable="true"]');
+  if (!editor) return false;
+  editor.append(node);
+  return true;
+}
 /** Wires the quick citation menu. */
 export function wireQuickCite(): void {}
 /** Sends a Paper to the draft. */

@@ -1,0 +1,271 @@
+// The graph view: drawn from the library, a node opens its Paper, a dragged
+// node stays where it is dropped, one frame loop however often it is rebuilt,
+// concept paths into the draft, and the empty-library message.
+import type { Page } from '@playwright/test';
+import { test, expect, openApp, consoleLines } from './helpers.ts';
+
+type Rec = Record<string, unknown> & { id: string };
+
+// Reading the surface's pixels is slow on a loaded machine.
+test.describe.configure({ timeout: 60_000 });
+
+const BLUE = '#3b82f6';
+const ORANGE = '#f97316';
+const GREEN = '#10b981';
+
+function seed(page: Page, papers: Rec[]): Promise<void> {
+  return page.evaluate((ps) => (window as any).__lumeo.bulkUpsertPapers(ps), papers);
+}
+
+/**
+ * Places nodes at known spots far apart (a fixed cycle of "random" numbers:
+ * the first node at 20 % / 30 % of the surface, the next at 80 % / 70 %), and
+ * counts animation frame callbacks.
+ */
+async function prepare(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const cycle = [0.2, 0.3, 0.8, 0.7];
+    let i = 0;
+    Math.random = () => cycle[i++ % cycle.length];
+    // Callbacks run per animation frame, keyed by the frame's time stamp.
+    const raf = window.requestAnimationFrame.bind(window);
+    const w = window as any;
+    w.__frames = 0;
+    w.__perFrame = new Map<number, number>();
+    window.requestAnimationFrame = (cb) =>
+      raf((t) => {
+        w.__frames++;
+        w.__perFrame.set(t, (w.__perFrame.get(t) ?? 0) + 1);
+        cb(t);
+      });
+  });
+}
+
+/** Page coordinates of the centre of the pixels drawn exactly in `hex` on the graph, or null. */
+function findNode(page: Page, hex: string): Promise<{ x: number; y: number } | null> {
+  return page.evaluate((hex) => {
+    const c = document.querySelector<HTMLCanvasElement>('#view-nexus canvas')!;
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+    const data = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+    let sx = 0;
+    let sy = 0;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+        const p = i / 4;
+        sx += p % c.width;
+        sy += Math.floor(p / c.width);
+        n++;
+      }
+    }
+    if (n < 20) return null;
+    const box = c.getBoundingClientRect();
+    const scale = c.width / box.width;
+    return { x: box.left + sx / n / scale, y: box.top + sy / n / scale };
+  }, hex);
+}
+
+async function openGraph(page: Page): Promise<void> {
+  await page.locator('#nav-nexus').click();
+  await expect(page.locator('#view-nexus')).toBeVisible();
+}
+
+/** The most callbacks any one animation frame ran over `ms`: the number of frame loops. */
+const loopsIn = async (page: Page, ms: number): Promise<number> => {
+  await page.evaluate(() => (window as any).__perFrame.clear());
+  await page.waitForTimeout(ms);
+  return page.evaluate(() => Math.max(0, ...((window as any).__perFrame as Map<number, number>).values()));
+};
+
+const framesIn = async (page: Page, ms: number): Promise<number> => {
+  const before = await page.evaluate(() => (window as any).__frames as number);
+  await page.waitForTimeout(ms);
+  return (await page.evaluate(() => (window as any).__frames as number)) - before;
+};
+
+test('the graph is drawn from the library: node colours, wiki-links in amber, a healthy surface', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, [
+    { id: 'CR-1', title: 'Crossref paper', author: 'Lee', year: 2001, source: 'Crossref', notes: '<p>[[graph theory]]</p>' },
+    { id: 'S2-1', title: 'Semantic paper', author: 'Smith', year: 2002, source: 'Semantic Scholar', notes: 'see [[graph theory]]' },
+    { id: 'SIM-1', title: 'ادبیات فارسی', author: 'محمد رضایی', year: 2003, source: 'Ganjoor' },
+  ]);
+  await openGraph(page);
+  for (const colour of [BLUE, ORANGE, GREEN]) {
+    await expect.poll(() => findNode(page, colour), { message: `a node drawn in ${colour}` }).not.toBeNull();
+  }
+  // The one wiki-link (a thin line, so its pixels are blended at the edges).
+  const amber = () =>
+    page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => {
+      const d = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] > 135 && d[i + 1] < 180 && d[i + 2] < 60 && d[i + 3] > 60) n++;
+      return n;
+    });
+  await expect.poll(amber, { message: 'the wiki-link drawn in amber' }).toBeGreaterThan(50);
+  const size = await page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => [c.width, c.height, c.parentElement!.clientWidth]);
+  expect(size[0]).toBeGreaterThan(300);
+  expect(size[0]).toBe(size[2]);
+
+  await page.getByText('Toggle Console').click();
+  await expect.poll(() => consoleLines(page)).toContain('SYS: Canvas dimensions look healthy.');
+  expect(await consoleLines(page)).toContain('SYS: Active View: view-nexus');
+
+  // A surface without size is found by the diagnostics and rebuilt 200 ms later.
+  await page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => (c.width = 0));
+  await page.locator('#btnDiagnostics').click();
+  await expect.poll(() => consoleLines(page)).toContain('ERR: ROOT CAUSE FOUND: Canvas resolution is 0.');
+  expect(await consoleLines(page)).toContain('WARN: FIX ATTEMPT: Force-triggering refresh...');
+  await expect.poll(() => page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => c.width)).toBe(size[0]);
+  await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
+});
+
+test('pressing and releasing on a node opens its Paper; any movement in between only moves it', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, [{ id: 'S2-one', title: 'The one paper', author: 'Jane Doe', year: 2020, source: 'Semantic Scholar' }]);
+  await openGraph(page);
+  await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
+  const at = (await findNode(page, BLUE))!;
+
+  // A drag moves the node and opens nothing.
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(at.x + 60, at.y + 40, { steps: 4 });
+  await page.mouse.up();
+  await expect(page.locator('#view-nexus')).toBeVisible();
+  const moved = (await findNode(page, BLUE))!;
+  expect(Math.abs(moved.x - (at.x + 60))).toBeLessThan(2);
+  expect(Math.abs(moved.y - (at.y + 40))).toBeLessThan(2);
+
+  await page.mouse.click(moved.x, moved.y);
+  await expect(page.locator('#view-library')).toBeVisible();
+  await expect(page.locator('#libDetail h3')).toHaveText('The one paper');
+  await expect(page.locator('#nav-library')).toHaveClass(/active/);
+});
+
+test('a node held away from its linked partner stays where it is released', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, [
+    { id: 'CR-a', title: 'Partner', author: 'Smith', source: 'Crossref' },
+    { id: 'S2-b', title: 'Held', author: 'Smith', source: 'Semantic Scholar' },
+  ]);
+  await openGraph(page);
+  await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
+  // Press, drag to a corner away from the partner, hold, release: one task
+  // from finding the node to pressing it, so it cannot drift in between.
+  const dropped = await page.evaluate(async () => {
+    const c = document.querySelector<HTMLCanvasElement>('#view-nexus canvas')!;
+    const ctx = c.getContext('2d')!;
+    const data = ctx.getImageData(0, 0, c.width, c.height).data;
+    let sx = 0, sy = 0, n = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === 0x3b && data[i + 1] === 0x82 && data[i + 2] === 0xf6 && data[i + 3] === 255) {
+        sx += (i / 4) % c.width;
+        sy += Math.floor(i / 4 / c.width);
+        n++;
+      }
+    }
+    const box = c.getBoundingClientRect();
+    const fire = (type: string, x: number, y: number) =>
+      c.dispatchEvent(new MouseEvent(type, { clientX: box.left + x, clientY: box.top + y, button: 0, bubbles: true }));
+    fire('mousedown', sx / n, sy / n);
+    const to = { x: 30, y: box.height - 30 };
+    fire('mousemove', to.x, to.y);
+    await new Promise((r) => setTimeout(r, 1500));
+    fire('mouseup', to.x, to.y);
+    return { x: box.left + to.x, y: box.top + to.y };
+  });
+  await page.waitForTimeout(200);
+  const now = (await findNode(page, BLUE))!;
+  // Spring forces gathered over 1.5 s would have flung it hundreds of pixels.
+  expect(Math.hypot(now.x - dropped.x, now.y - dropped.y)).toBeLessThan(40);
+  await expect(page.locator('#view-nexus')).toBeVisible();
+});
+
+test('Refresh five times leaves one frame loop; a hidden graph draws nothing', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, [
+    { id: 'S2-a', title: 'A', author: 'X', year: 2020, source: 'Semantic Scholar' },
+    { id: 'S2-b', title: 'B', author: 'Y', year: 2020, source: 'Semantic Scholar' },
+  ]);
+  await openGraph(page);
+  await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
+  expect(await loopsIn(page, 1000)).toBe(1);
+  for (let i = 0; i < 5; i++) await page.getByRole('button', { name: 'Refresh' }).click();
+  await page.waitForTimeout(200);
+  expect(await loopsIn(page, 1500)).toBe(1);
+
+  await page.locator('#nav-search').click();
+  await page.waitForTimeout(100);
+  expect(await framesIn(page, 500)).toBeLessThanOrEqual(1);
+  // Coming back builds anew.
+  await openGraph(page);
+  await expect.poll(() => framesIn(page, 300)).toBeGreaterThan(5);
+});
+
+test('concept path: two picks send one "Graph Insight" paragraph, titles as text', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  // The writer's editor as the draft to append to.
+  await page.evaluate(() => {
+    const ed = document.createElement('div');
+    ed.setAttribute('contenteditable', 'true');
+    ed.id = 'testDraft';
+    ed.append(Object.assign(document.createElement('p'), { textContent: 'My draft.' }));
+    document.getElementById('view-writer')!.append(ed);
+  });
+  await seed(page, [
+    { id: 'CR-x', title: '<img src=x onerror="window.__hit=1">', author: 'P', source: 'Crossref' },
+    { id: 'S2-y', title: '<b>Bold</b> claim', author: 'Q', source: 'Semantic Scholar' },
+  ]);
+  await openGraph(page);
+  await page.getByRole('button', { name: 'Concept Path Mode' }).click();
+  await expect(page.locator('#toastMsg')).toHaveText('Path Mode Active: Select two nodes to find a concept path.');
+  await expect.poll(() => findNode(page, ORANGE)).not.toBeNull();
+  const first = (await findNode(page, ORANGE))!;
+  await page.mouse.click(first.x, first.y);
+  await expect(page.locator('#toastMsg')).toHaveText('Selected: <img src=x oner');
+  await expect.poll(() => findNode(page, '#ff00ff')).not.toBeNull();
+  const second = (await findNode(page, BLUE))!;
+  await page.mouse.click(second.x, second.y);
+  await expect(page.locator('#toastMsg')).toHaveText('Concept Path sent to Zodavezi Writer!');
+  // The graph stays on screen, rebuilt without the magenta picks.
+  await expect(page.locator('#view-nexus')).toBeVisible();
+  await expect.poll(() => findNode(page, '#ff00ff')).toBeNull();
+
+  const draft = page.locator('#testDraft');
+  await expect(draft.locator('p')).toHaveCount(2);
+  await expect(draft.locator('p').nth(1)).toHaveText('Graph Insight: The connection between "<img src=x oner" and "<b>Bold</b> cla" can be explored.');
+  await expect(draft.locator('p').nth(1).locator('b')).toHaveText('Graph Insight:');
+  expect(await draft.locator('img').count()).toBe(0);
+  expect(await page.evaluate(() => (window as any).__hit)).toBeUndefined();
+  await expect(draft.locator('p').first()).toHaveText('My draft.');
+
+  // Mode is off again: a click now opens the Paper.
+  const again = (await findNode(page, BLUE))!;
+  await page.mouse.click(again.x, again.y);
+  await expect(page.locator('#view-library')).toBeVisible();
+});
+
+test('an empty library shows the message and answers no press', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await openGraph(page);
+  const drawn = () =>
+    page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => {
+      const d = c.getContext('2d')!.getImageData(0, Math.floor(c.height / 2) - 12, c.width, 14).data;
+      let n = 0;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 0) n++;
+      return n;
+    });
+  await expect.poll(drawn).toBeGreaterThan(100);
+  const box = (await page.locator('#view-nexus canvas').boundingBox())!;
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.3);
+  await expect(page.locator('#view-nexus')).toBeVisible();
+  expect(await framesIn(page, 300)).toBe(0);
+});

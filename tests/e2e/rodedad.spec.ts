@@ -1,0 +1,93 @@
+// The date converter: each row converts on its own button and changes only
+// its own result; impossible dates and out-of-range years say "Invalid";
+// values stay across views.
+import type { Page } from '@playwright/test';
+import { test, expect, openApp, consoleLines } from './helpers.ts';
+
+async function row(page: Page, ids: [string, string, string], values: [string, string, string]): Promise<void> {
+  for (let i = 0; i < 3; i++) await page.locator(`#${ids[i]}`).fill(values[i]);
+}
+const greg = (page: Page, y: string, m: string, d: string) => row(page, ['gY', 'gM', 'gD'], [y, m, d]);
+const jal = (page: Page, y: string, m: string, d: string) => row(page, ['jY', 'jM', 'jD'], [y, m, d]);
+
+test('the Gregorian row reads fields as whole numbers and changes only its own result', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await page.locator('#nav-rodedad').click();
+  await expect(page.locator('#resJalali')).toHaveText('---');
+  await expect(page.locator('#resGreg')).toHaveText('---');
+  const toJalali = page.getByRole('button', { name: 'to Jalali' });
+
+  const cases: Array<[string, [string, string, string], string]> = [
+    ['plain', ['2024', '3', '20'], '1403/1/1'],
+    ['leading zero', ['2024', '03', '20'], '1403/1/1'],
+    ['hexadecimal year, decimals and words after digits', ['0x7E8', '3.5', '20 days'], '1403/1/1'],
+    ['empty day', ['2024', '3', ''], 'Invalid'],
+    ['Persian digits', ['۲۰۲۴', '3', '20'], 'Invalid'],
+    ['30 February', ['2024', '2', '30'], 'Invalid'],
+    ['corrected', ['2024', '2', '29'], '1402/12/10'],
+  ];
+  for (const [name, values, result] of cases) {
+    await greg(page, ...values);
+    await toJalali.click();
+    await expect(page.locator('#resJalali'), name).toHaveText(result);
+    await expect(page.locator('#resGreg'), `${name}: the other row untouched`).toHaveText('---');
+  }
+  await expect(page.locator('#resJalaliMonth')).toHaveText('Esfand');
+});
+
+test('the Jalali row: leap years, Enter does nothing, values kept across views', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await page.locator('#nav-rodedad').click();
+  const toGreg = page.getByRole('button', { name: 'to Greg' });
+  await greg(page, '2024', '2', '29');
+  await page.getByRole('button', { name: 'to Jalali' }).click();
+  await jal(page, '1403', '1', '1');
+  await toGreg.click();
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2024');
+  await expect(page.locator('#resJalali')).toHaveText('1402/12/10');
+  await jal(page, '1404', '12', '30');
+  await toGreg.click();
+  await expect(page.locator('#resGreg')).toHaveText('Invalid');
+  await jal(page, '1403', '12', '30');
+  await toGreg.click();
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2025');
+
+  // Enter in a field does nothing: no reload, nothing converted.
+  await page.locator('#jD').fill('29');
+  await page.locator('#jD').press('Enter');
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2025');
+  await expect(page.locator('#view-rodedad')).toBeVisible();
+
+  // Values stay across views.
+  await page.locator('#nav-library').click();
+  await page.locator('#nav-rodedad').click();
+  await expect(page.locator('#jD')).toHaveValue('29');
+  await expect(page.locator('#gY')).toHaveValue('2024');
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2025');
+  await expect(page.locator('#resJalali')).toHaveText('1402/12/10');
+});
+
+test('a year out of the converter\'s range: "Invalid" and the failure in the console', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await page.locator('#nav-rodedad').click();
+  await jal(page, '1403', '1', '1');
+  await page.getByRole('button', { name: 'to Greg' }).click();
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2024');
+  await jal(page, '5000', '1', '1');
+  await page.getByRole('button', { name: 'to Greg' }).click();
+  await expect(page.locator('#resGreg')).toHaveText('Invalid');
+  await expect(page.locator('#debugConsole')).toBeVisible();
+  const last = (await consoleLines(page)).at(-1)!;
+  expect(last).toMatch(/^ERR: CRITICAL ERROR: .*Invalid Jalaali year 5000.* \(Line: \d+\)$/);
+});
+
+test('"Today" fills a row with today\'s date and converts it both ways consistently', async ({ page, tid }) => {
+  await page.clock.setFixedTime(new Date(2025, 2, 20, 10, 0));
+  await openApp(page, tid);
+  await page.locator('#nav-rodedad').click();
+  await page.locator('#btnTodayGreg').click();
+  await expect(page.locator('#resJalali')).toHaveText('1403/12/30');
+  await page.locator('#btnTodayJalali').click();
+  await expect(page.locator('#jY')).toHaveValue('1403');
+  await expect(page.locator('#resGreg')).toHaveText('3/20/2025');
+});

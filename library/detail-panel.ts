@@ -16,17 +16,19 @@ import {
   setRichHtml,
   settings,
   STATUSES,
+  viewElement,
   type Paper,
 } from '../workspace/index.ts';
-import { warpToZodavezi } from '../writing/index.ts';
+import { warpToZodavezi, fmt } from '../writing/index.ts';
 import { relatedPapers } from './wiki-links.ts';
 
 const NOTES_PLACEHOLDER = 'Start analysis...';
 
 let drawing = 0;
 
+// Looked up inside the library view: user content (the draft, notes) may carry any id.
 function panel(): HTMLElement | null {
-  return document.getElementById('libDetail');
+  return viewElement('library')?.querySelector<HTMLElement>('#libDetail') ?? null;
 }
 
 function node<K extends keyof HTMLElementTagNameMap>(tag: K, className = '', text?: string): HTMLElementTagNameMap[K] {
@@ -45,15 +47,6 @@ function showMessage(text: string, withIcon: boolean): void {
   if (withIcon) box.append(node('i', 'bi bi-journal-bookmark lib-detail-icon'));
   box.append(node('div', '', text));
   panel()?.replaceChildren(box);
-}
-
-/**
- * Applies a rich-text command to the current selection (the notes editor
- * holds it while its toolbar is used). The writer's formatting operation does
- * the same and then focuses the writer, which the notes do not want.
- */
-function fmt(command: string, value?: string): void {
-  document.execCommand(command, false, value);
 }
 
 function statusOf(p: Paper): string {
@@ -233,7 +226,9 @@ export async function loadLibDetail(id: string): Promise<void> {
 
 /** "Save Notes": stores the editor's rich text as the Paper's notes. */
 export async function saveNote(id: string): Promise<void> {
-  const editor = document.getElementById(`richNote-${id}`);
+  const editor = Array.from(panel()?.querySelectorAll<HTMLElement>('.lib-notes-editor') ?? []).find(
+    (e) => e.id === `richNote-${id}`,
+  );
   if (!editor) return;
   await updatePaperFields(id, { notes: editor.innerHTML });
   showToast('Notes Saved');

@@ -6,6 +6,8 @@ const CONFIG = {
   // Formatting and data-URL images stay; scripts, handlers and javascript: links go.
   FORBID_TAGS: ['script', 'style', 'iframe', 'object', 'embed', 'form', 'base', 'meta', 'link'],
   ALLOW_DATA_ATTR: true,
+  // Ids and names in user content get a prefix, so they never stand for the app's own elements.
+  SANITIZE_NAMED_PROPS: true,
 };
 
 /** Returns `html` with everything that could run code removed. */

@@ -28,7 +28,7 @@ import {
   readPapersByIds,
   sanitizeHtml,
 } from '../workspace/index.ts';
-import { wireLibrary } from '../library/index.ts';
+import { wireLibrary, viewSnapshot } from '../library/index.ts';
 import { wireGraph } from '../graph/index.ts';
 import { wireWriting, wireQuickCite } from '../writing/index.ts';
 import { wireDiscovery } from '../discovery/index.ts';
@@ -91,7 +91,7 @@ function start(): void {
   void repairDatabase();
   wireLibrary();
   wireGraph();
-  wireWriting();
+  wireWriting({ viewSnapshot });
   wireSidebar();
   wireDiscovery();
   wireReading();

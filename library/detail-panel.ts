@@ -21,6 +21,7 @@ import {
   onPapersChanged,
   storageFailureText,
   alertBox,
+  viewElement,
   deletePaper as removePaper,
   showToast,
   debugLog,
@@ -31,7 +32,7 @@ import {
   fieldText as asText,
   type Paper,
 } from '../workspace/index.ts';
-import { warpToZodavezi } from '../writing/index.ts';
+import { warpToZodavezi, fmt } from '../writing/index.ts';
 import { relatedPapers } from './wiki-links.ts';
 import { openSnapshotWindow } from './snapshot-frame.ts';
 
@@ -122,7 +123,7 @@ let panelEl: HTMLElement | null = null;
 
 // Found once and kept: a note or a draft holding an element with the same id cannot take its place.
 function panel(): HTMLElement | null {
-  if (!panelEl || !panelEl.isConnected) panelEl = document.querySelector<HTMLElement>('#view-library #libDetail');
+  if (!panelEl || !panelEl.isConnected) panelEl = viewElement('library')?.querySelector<HTMLElement>('#libDetail') ?? null;
   return panelEl;
 }
 
@@ -131,15 +132,6 @@ function showMessage(text: string, withIcon: boolean): void {
   if (withIcon) box.append(node('i', 'bi bi-journal-bookmark lib-detail-icon'));
   box.append(node('div', '', text));
   panel()?.replaceChildren(box);
-}
-
-/**
- * Applies a rich-text command to the current selection (the notes editor
- * holds it while its toolbar is used). The writer's formatting operation does
- * the same and then focuses the writer, which the notes do not want.
- */
-function fmt(command: string, value?: string): void {
-  document.execCommand(command, false, value);
 }
 
 function statusOf(p: Paper): string {

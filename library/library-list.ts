@@ -12,9 +12,14 @@
 // a spacer gives the list its full height, and scrolling draws the rows that
 // come into view.
 
-import { readNewestFirst, readAllPapers, hasValidTimestamp, onPapersChanged, debugLog, findId, nextTask, fieldText, type Paper } from '../workspace/index.ts';
+import { readNewestFirst, readAllPapers, hasValidTimestamp, onPapersChanged, debugLog, viewElement, nextTask, fieldText, type Paper } from '../workspace/index.ts';
 
-const el = findId;
+// Found inside the library view: a draft or a note may carry any id.
+function el<T extends HTMLElement = HTMLElement>(id: string): T | null {
+  const view = viewElement('library');
+  if (id === 'view-library') return view as T | null;
+  return (view?.querySelector<T>(`#${id}`) ?? null) as T | null;
+}
 const asText = fieldText;
 import { parseSearchTerms } from './search-terms.ts';
 import { highlightText } from './highlight.ts';

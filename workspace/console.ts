@@ -8,7 +8,7 @@ const KIND_CLASS: Record<string, string> = { err: 'k-err', sys: 'k-sys', warn: '
 
 /** Appends one console line; kinds are matched exactly, so "SYS" keeps the default colour. */
 export function debugLog(msg: string, kind: string = 'info'): void {
-  const log = document.getElementById('debugLog');
+  const log = panel()?.querySelector<HTMLElement>('.debug-log');
   if (!log) return;
   const line = document.createElement('div');
   line.className = 'log-line';
@@ -26,8 +26,9 @@ export function debugLog(msg: string, kind: string = 'info'): void {
   log.scrollTop = log.scrollHeight;
 }
 
+// Found as a child of <body>, never by a page-wide id: user content may carry any id.
 function panel(): HTMLElement | null {
-  return document.getElementById('debugConsole');
+  return document.querySelector<HTMLElement>('body > #debugConsole');
 }
 
 function showPanel(): void {
@@ -99,7 +100,7 @@ export function wireConsolePanel(): void {
   const p = panel();
   if (!p) return;
   p.querySelectorAll('.debug-toggle').forEach((el) => el.addEventListener('click', () => toggleDebugger()));
-  document.getElementById('btnDiagnostics')?.addEventListener('click', (e) => {
+  p.querySelector('#btnDiagnostics')?.addEventListener('click', (e) => {
     e.stopPropagation();
     runDiagnostics();
   });

@@ -4,7 +4,7 @@ export { declareStore } from './store.ts';
 export { repairDatabase } from './repair.ts';
 export { exportLumeo, importLumeo } from './archive.ts';
 export { installLinkRouting } from './link-routing.ts';
-export { nav, showToast, setManuscriptMode } from './frame.ts';
+export { nav, showToast, setManuscriptMode, viewElement } from './frame.ts';
 export { onViewEntry, refreshView } from './views.ts';
 export type { ViewEntry } from './views.ts';
 export { fieldText, make, byId, findId, alertBox, spinnerBox, nextTask } from './dom.ts';

@@ -2,43 +2,48 @@
 // citation menu and the citation styles.
 
 import { onViewEntry, debugLog } from '../workspace/index.ts';
+import { focusWriter, wireWriterView } from './writer-view.ts';
+import { updateLiveBib } from './live-bib-view.ts';
+import { wireRefPane, showPapersList } from './ref-pane.ts';
+
+export { fmt, focusWriter, warpToZodavezi, exportDoc, handleBiDi, insertCite, isDraftRtl, UNSAVED_QUESTION } from './writer-view.ts';
+export { updateLiveBib } from './live-bib-view.ts';
+export { appendToDraft, insertIntoDraft, draftCaret, draftUnsaved } from './draft.ts';
+export { wireQuickCite, renderCtxMenu, filterCtxMenu, saveSelection, insertCtxCite, menuPosition } from './quick-cite.ts';
+export { openRefPane, closeRefPane, showInRefPane, showPapersList } from './ref-pane.ts';
+export { wordDocument, wordDataUrl, wordBytes } from './word-document.ts';
+export { inlineCitation, dropFragment, warpBlock, paperCitation } from './fragments.ts';
+export { citationText, splitAuthors } from './citation-text.ts';
 
 /** Renders the library in a citation style. */
 export async function genCite(_style: string): Promise<void> {}
 /** Draws the Skeleton of sections. */
 export function renderSkeleton(): void {}
-/** Rebuilds the live bibliography. */
-export function updateLiveBib(): void {}
 /** Whether split-stream mode is on. */
 export function isSplitStream(): boolean {
   return false;
 }
-/** Gives the writer's editor the keyboard focus. */
-export function focusWriter(): void {
-  document.querySelector<HTMLElement>('#view-writer [contenteditable="true"]')?.focus();
-}
-/**
- * Appends `node` to the end of the draft; returns whether there was a draft
- * to append to.
- */
-export function appendToDraft(node: Node): boolean {
-  const editor = document.querySelector<HTMLElement>('#view-writer [contenteditable="true"]');
-  if (!editor) return false;
-  editor.append(node);
-  return true;
-}
-/** Wires the quick citation menu. */
-export function wireQuickCite(): void {}
-/** Sends a Paper to the draft. */
-export async function warpToZodavezi(_id: string): Promise<void> {}
+/** Switches split-stream mode. */
+export function toggleWriterMode(): void {}
 
-/** Registers the writer's and the citation view's entry actions. */
-export function wireWriting(): void {
+/** What the writer borrows from other subsystems, handed in by the start-up module. */
+export interface WritingDeps {
+  /** Opens a Paper's stored page (the library's snapshot window). */
+  viewSnapshot?: (id: string) => unknown;
+}
+
+/** Wires the writer view and registers the writer's and the citation view's entry actions. */
+export function wireWriting(deps: WritingDeps = {}): void {
+  wireWriterView(
+    () => toggleWriterMode(),
+    () => void showPapersList(),
+  );
+  wireRefPane(deps.viewSnapshot ?? (() => undefined));
   onViewEntry('writer', {
     enter: () => {
       debugLog('Initializing Writer View...', 'sys');
       if (isSplitStream()) renderSkeleton();
-      updateLiveBib();
+      void updateLiveBib();
       setTimeout(() => focusWriter(), 100);
     },
   });

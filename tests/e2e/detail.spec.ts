@@ -170,7 +170,10 @@ test('hostile notes and stored pages run nothing; DOI, snapshot and writer butto
   await panel.locator('a', { hasText: 'DOI / Source' }).click();
   await expect.poll(() => opened(page)).toEqual(['https://doi.org/10.1000/xyz(1)']);
 
+  // The warp shows the writer; the panel is used again from the library.
   await panel.locator('button', { hasText: 'Warp to Writer' }).click();
+  await expect(toast(page)).toHaveText('Warped to Writer Successfully');
+  await page.locator('#nav-library').click();
 
   const [popup] = await Promise.all([page.waitForEvent('popup'), panel.locator('button', { hasText: 'View Offline Snapshot' }).click()]);
   const frame = popup.locator('iframe');

@@ -3,9 +3,11 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -678,6 +680,7 @@ constexpr const char* download_window_key = "lumeo-window";
 constexpr const char* download_suggested_key = "lumeo-suggested";
 constexpr const char* download_file_key = "lumeo-file";
 constexpr const char* download_reported_key = "lumeo-reported";
+constexpr const char* download_failure_key = "lumeo-failure";
 
 void set_text(WebKitDownload* download, const char* key, const std::string& text) {
     g_object_set_data_full(G_OBJECT(download), key, g_strdup(text.c_str()), g_free);
@@ -735,7 +738,15 @@ void application::impl::on_download_started(WebKitWebContext*, WebKitDownload* d
 gboolean application::impl::on_decide_destination(WebKitDownload* download, gchar* suggested,
                                                   gpointer) {
     const std::string folder = detail::download_folder();
-    g_mkdir_with_parents(folder.c_str(), 0755);
+    // The engine would only say "cancelled"; the page is told what the user can act on.
+    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0 || g_access(folder.c_str(), W_OK) != 0) {
+        const std::string why = g_strerror(errno);
+        detail::set_text(download, detail::download_suggested_key, suggested ? suggested : "");
+        detail::set_text(download, detail::download_failure_key,
+                         "the download folder cannot be written (" + folder + ": " + why + ")");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     const std::string name = downloads::unique_name(
         downloads::sanitize_name(suggested ? suggested : ""), [&](const std::string& candidate) {
             gchar_ptr path(g_build_filename(folder.c_str(), candidate.c_str(), nullptr));
@@ -755,10 +766,13 @@ gboolean application::impl::on_decide_destination(WebKitDownload* download, gcha
 void application::impl::on_download_failed(WebKitDownload* download, GError* err, gpointer data) {
     auto* self = static_cast<impl*>(data);
     g_object_set_data(G_OBJECT(download), "lumeo-failed", GINT_TO_POINTER(1));
-    std::fprintf(stderr, "lumeo-dravo: download failed: %s\n", err->message);
-    self->report_download(download, false, err->message);
+    std::string reason = detail::get_text(download, detail::download_failure_key);
+    if (reason.empty())
+        reason = err->message;
+    std::fprintf(stderr, "lumeo-dravo: download failed: %s\n", reason.c_str());
+    self->report_download(download, false, reason);
     if (self->observe.on_download_failed)
-        self->observe.on_download_failed(err->message);
+        self->observe.on_download_failed(reason);
 }
 
 void application::impl::on_download_finished(WebKitDownload* download, gpointer data) {

@@ -1,0 +1,8 @@
+// An alert to look at, then a page that asks before it is closed.
+window.addEventListener('beforeunload', (event) => {
+    event.preventDefault();
+    event.returnValue = 'The draft has changes that were not exported. Close anyway?';
+});
+// Later than the scenario's own answer, which the alert would otherwise hold up.
+setTimeout(() => alert('Archive Saved'), 500);
+return 'ready';

@@ -170,7 +170,7 @@ verdict on_new_window(std::string_view scheme, window_kind opener, std::string_v
                       bool user_gesture) {
     if (opener == window_kind::child)
         return is_external_scheme(uri) || uri.starts_with("file:") ? verdict::refuse
-                                                                    : verdict::follow;
+                                                                   : verdict::follow;
     if (detail::is_mail_or_phone(uri))
         return on_navigation(scheme, opener, uri, user_gesture);
     if (detail::is_web(uri))

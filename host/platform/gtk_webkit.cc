@@ -409,7 +409,6 @@ void application::impl::on_scheme_request(WebKitURISchemeRequest* request, gpoin
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-
 gboolean application::impl::on_message(WebKitUserContentManager*, JSCValue* value,
                                        WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<impl*>(data);
@@ -560,8 +559,8 @@ GtkWidget* application::impl::on_create(WebKitWebView* parent, WebKitNavigationA
     return static_cast<impl*>(data)->create_child(parent, action, window_kind::main);
 }
 
-GtkWidget* application::impl::on_child_create(WebKitWebView* parent,
-                                              WebKitNavigationAction* action, gpointer data) {
+GtkWidget* application::impl::on_child_create(WebKitWebView* parent, WebKitNavigationAction* action,
+                                              gpointer data) {
     return static_cast<impl*>(data)->create_child(parent, action, window_kind::child);
 }
 
@@ -711,7 +710,8 @@ void application::impl::report_download(WebKitDownload* download, bool ok,
     outcome.suggested = detail::get_text(download, detail::download_suggested_key);
     if (outcome.suggested.empty()) {
         WebKitURIResponse* response = webkit_download_get_response(download);
-        const gchar* name = response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+        const gchar* name =
+            response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
         outcome.suggested = name ? name : "";
     }
     outcome.file = detail::get_text(download, detail::download_file_key);

@@ -104,8 +104,8 @@ struct instance_lock::impl {
 gboolean instance_lock::impl::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
                                           gpointer data) {
     auto* self = static_cast<impl*>(data);
-    GCredentials* peer = g_socket_get_credentials(g_socket_connection_get_socket(connection),
-                                                  nullptr);
+    GCredentials* peer =
+        g_socket_get_credentials(g_socket_connection_get_socket(connection), nullptr);
     const bool same_user = peer && g_credentials_get_unix_user(peer, nullptr) == getuid();
     if (peer)
         g_object_unref(peer);
@@ -131,8 +131,8 @@ void instance_lock::impl::on_read(GObject* stream, GAsyncResult* res, gpointer d
     if (req->text == request_line && req->owner->service && req->owner->on_request &&
         req->owner->on_request()) {
         GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(req->connection));
-        g_output_stream_write_all(out, accepted_line.data(), accepted_line.size(), nullptr,
-                                  nullptr, nullptr);
+        g_output_stream_write_all(out, accepted_line.data(), accepted_line.size(), nullptr, nullptr,
+                                  nullptr);
     }
     g_io_stream_close(G_IO_STREAM(req->connection), nullptr, nullptr);
     g_object_unref(req->connection);
@@ -181,10 +181,9 @@ result<std::unique_ptr<instance_lock>> instance_lock::acquire(const std::string&
     GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
     d.service = g_socket_service_new();
     GError* err = nullptr;
-    const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(d.service), address,
-                                                     G_SOCKET_TYPE_STREAM,
-                                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr,
-                                                     &err);
+    const bool bound =
+        g_socket_listener_add_address(G_SOCKET_LISTENER(d.service), address, G_SOCKET_TYPE_STREAM,
+                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &err);
     g_object_unref(address);
     if (!bound) {
         std::string message = "cannot listen on " + socket_path + ": " + err->message;

@@ -192,8 +192,7 @@ int main(int argc, char** argv) {
         });
     };
 
-    auto created =
-        lumeo::platform::application::create(std::move(context).value(), hooks, unique);
+    auto created = lumeo::platform::application::create(std::move(context).value(), hooks, unique);
     if (!created) {
         std::cerr << "probe failed to run: " << created.error_message() << "\n";
         return 101;

@@ -18,13 +18,13 @@ TEST(PageEvent, StringLiterals) {
         {"a\\\"b", R"("a\\\"b")"},
         {"a\nb\rc\td\x01\x7F", R"("a\u000ab\u000dc\u0009d\u0001\u007f")"},
         {"</script><script>x", R"("\u003c/script>\u003cscript>x")"},
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", R"("a\u2028b\u2029")"},
+        {"a\xE2\x80\xA8\x62\xE2\x80\xA9", R"("a\u2028b\u2029")"},
         {std::string("a\0b", 3), R"("a\u0000b")"},
         // not UTF-8 (file names are bytes): each stray byte becomes U+FFFD
-        {"a\xFF" "b", R"("a\ufffdb")"},
+        {"a\xFF\x62", R"("a\ufffdb")"},
         {"\xC3", R"("\ufffd")"},
-        {"\xE0\x80\x80", R"("\ufffd\ufffd\ufffd")"},          // overlong
-        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},          // surrogate
+        {"\xE0\x80\x80", R"("\ufffd\ufffd\ufffd")"},           // overlong
+        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},           // surrogate
         {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}, // beyond U+10FFFF
     };
     for (const auto& [text, expected] : cases)

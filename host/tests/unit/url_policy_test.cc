@@ -108,8 +108,8 @@ TEST(UrlPolicy, MailHeaderFields) {
           "mailto:a@b.org?%zzsubject=x", "mailto:a@b.org?subject%=x", "mailto:a@b.org?=x"})
         EXPECT_FALSE(may_hand_over(address)) << address;
     // hostile text inside allowed fields stays the mail program's text
-    for (std::string address : {"mailto:a@b.org?subject=$(id)&body=`id`;rm", "mailto:a@b.org?"
-                                                                               "body=a?attach=x"})
+    for (std::string address :
+         {"mailto:a@b.org?subject=$(id)&body=`id`;rm", "mailto:a@b.org?body=a?attach=x"})
         EXPECT_TRUE(may_hand_over(address)) << address;
     EXPECT_FALSE(may_hand_over(std::string("mailto:a@b.org?subject=x\0y", 26)));
     EXPECT_EQ(*lumeo::url_policy::mail_refusal("mailto:a@b.org?Attach=/etc/passwd"),

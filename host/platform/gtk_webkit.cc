@@ -130,6 +130,7 @@ struct main_window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool page_loaded = false;
+    GtkWidget* dialog = nullptr; // the page's open dialog, if any
 };
 
 struct application::impl {
@@ -350,6 +351,11 @@ void application::impl::on_activate(GApplication*, gpointer data) {
 // window goes when the view answers with its close signal.
 gboolean application::impl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<main_window*>(data);
+    // The page is already asking something (perhaps this very question): show that instead.
+    if (w->dialog) {
+        gtk_window_present(GTK_WINDOW(w->dialog));
+        return TRUE;
+    }
     // A page that no longer answers cannot ask anything: let the window go.
     if (!webkit_web_view_get_is_web_process_responsive(w->view))
         return FALSE;
@@ -365,6 +371,9 @@ void application::impl::on_view_close(WebKitWebView*, gpointer data) {
 
 void application::impl::on_window_destroyed(GtkWidget*, gpointer data) {
     auto* w = static_cast<main_window*>(data);
+    // Its dialog goes first, while the record it clears is still there.
+    if (w->dialog)
+        gtk_widget_destroy(w->dialog);
     impl* self = w->owner;
     auto& list = self->windows;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -594,6 +603,7 @@ namespace detail {
 struct dialog_state {
     WebKitScriptDialog* request;
     GtkWidget* entry;
+    GtkWidget** shown; // the window's record of its open dialog
 };
 
 void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
@@ -618,6 +628,7 @@ void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
 
 void on_dialog_destroyed(GtkWidget*, gpointer data) {
     auto* state = static_cast<dialog_state*>(data);
+    *state->shown = nullptr;
     webkit_script_dialog_close(state->request);
     webkit_script_dialog_unref(state->request);
     delete state;
@@ -639,7 +650,8 @@ gboolean application::impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog*
         type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
         GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), w->owner->context.config.product_name.c_str());
-    auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr};
+    auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr, &w->dialog};
+    w->dialog = dialog;
     switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
         gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);

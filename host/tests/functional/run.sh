@@ -309,6 +309,23 @@ instances | instances-bus)
     expect_exit "$app" 0
     [[ ! -e $folder/instance.socket ]] || fail "socket left behind"
     ;;
+private-folder)
+    start_x
+    # A lock folder others could enter or replace is refused, with one line and code 101.
+    unset XDG_RUNTIME_DIR
+    export TMPDIR=$work/tmp
+    folder=$TMPDIR/com.lumeo.dravo-$(id -u)
+    mkdir -p "$TMPDIR" "$work/elsewhere"
+    for make_folder in "mkdir -m 755 $folder" "ln -s $work/elsewhere $folder"; do
+        rm -rf "$folder"
+        $make_folder
+        status=0
+        timeout 30 "$LUMEO_APP" >"$work/app.out" 2>"$work/app.err" || status=$?
+        ((status == 101)) || fail "exit code $status with an unsafe lock folder ($make_folder)"
+        grep -q 'is not a private folder' "$work/app.err" || fail "no reason given"
+        (($(wc -l <"$work/app.err") == 1)) || fail "more than one line on stderr"
+    done
+    ;;
 shared)
     start_x
     "$LUMEO_PROBE" --fixture-page --unique --each-window --stay --timeout 90 \

@@ -649,7 +649,10 @@ gboolean application::impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog*
         GTK_WINDOW(w->window), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
         GTK_BUTTONS_NONE, "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), w->owner->context.config.product_name.c_str());
+    const std::string& title = w->owner->context.config.product_name;
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    if (w->owner->observe.on_dialog)
+        w->owner->observe.on_dialog(title, message);
     auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr, &w->dialog};
     w->dialog = dialog;
     switch (type) {

@@ -22,6 +22,7 @@ struct hooks {
     std::function<void(int window)> on_page_loaded;
     std::function<void(const std::string& path)> on_download_finished;
     std::function<void(const std::string& message)> on_download_failed;
+    std::function<void(const std::string& title, const std::string& message)> on_dialog;
 };
 
 // Opens an address with the desktop's default handler through GIO, without a shell.

@@ -10,7 +10,7 @@
 // --pause leaves time between scenarios, e.g. for a navigation one of them set off to be refused
 // (WebKit drops a scenario call that is pending while a navigation starts).
 // Prints one line per event on stdout: RESULT <json>, ERROR <text>, DOWNLOADED <path>,
-// DOWNLOAD-FAILED <text>, READY <epoch ms>, TIMEOUT.
+// DOWNLOAD-FAILED <text>, DIALOG <title>: <message>, READY <epoch ms>, TIMEOUT.
 #include <glib.h>
 
 #include <cstdio>
@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
         say("DOWNLOADED " + path);
         ++downloads_done;
         maybe_finish();
+    };
+    hooks.on_dialog = [&](const std::string& title, const std::string& message) {
+        say("DIALOG " + title + ": " + message);
     };
     hooks.on_download_failed = [&](const std::string& message) {
         say("DOWNLOAD-FAILED " + message);

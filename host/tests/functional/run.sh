@@ -305,6 +305,11 @@ instances | instances-bus)
     [[ $(stat -c %a "$folder") == 700 && -S $folder/instance.socket ]] ||
         fail "no private instance folder with a socket at $folder"
     windows_belong_to "$app"
+    for w in $(titled); do
+        geometry=$(xwininfo -id "$w")
+        grep -q 'Width: 1280$' <<<"$geometry" && grep -q 'Height: 800$' <<<"$geometry" ||
+            fail "a window's inner size is not 1280x800"
+    done
     close_all_titled
     expect_exit "$app" 0
     [[ ! -e $folder/instance.socket ]] || fail "socket left behind"
@@ -381,11 +386,17 @@ dialogs)
     xdotool mousemove --window "$main" 600 500 click 1
     "$LUMEO_X11_CLOSE" "$main"
     wait_until 15 has_dialog || fail "closing did not ask the page's question"
+    grep -qx 'DIALOG Lumeo Dravo: Archive Saved' "$work/dialogs.out" || fail "alert text lost"
+    grep -qx 'DIALOG Lumeo Dravo: The draft has changes that were not exported. Close anyway?' \
+        "$work/dialogs.out" || fail "the page's question was not shown as written"
     # Dismissed: the answer is to stay.
     "$LUMEO_X11_CLOSE" "$(dialog_window)"
     wait_until 15 no_dialog || fail "the question did not go"
     sleep 0.5
-    kill -0 "$probe" 2>/dev/null && main_window >/dev/null || fail "closed although told to stay"
+    kill -0 "$probe" 2>/dev/null || fail "ended although told to stay"
+    # Polled: a window search can fail outright while another window is being destroyed.
+    wait_until 5 main_window >/dev/null || fail "main window gone although told to stay"
+    xdotool mousemove --window "$main" 600 500 click 1
     "$LUMEO_X11_CLOSE" "$main"
     wait_until 15 has_dialog || fail "closing did not ask again"
     dialog=$(dialog_window)

@@ -133,6 +133,15 @@ main_window() {
     return 1
 }
 has_dialog() { dialog_window >/dev/null; }
+# What a query prints, retried briefly: a window search can fail while other windows come and go.
+found() {
+    local i out
+    for i in $(seq 50); do
+        out=$("$@") && [[ -n $out ]] && { echo "$out"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 no_dialog() { ! dialog_window >/dev/null; }
 close_all_titled() {
     local w
@@ -357,7 +366,7 @@ handover)
     wait_until 30 grep -qx 'RESULT "ready"' "$work/handover.out" || fail "scenario not ready"
     wait_until 15 xdotool search --onlyvisible --name '^Stored page$' >/dev/null || fail "no child"
     child=$(xdotool search --onlyvisible --name '^Stored page$' | head -n1)
-    main=$(main_window) || fail "no main window"
+    main=$(found main_window) || fail "no main window"
     # Apart, so each click lands on the window meant.
     xdotool windowmove "$child" 700 450
     sleep 0.5
@@ -379,9 +388,9 @@ dialogs)
     pids+=($probe)
     wait_until 30 grep -qx 'RESULT "ready"' "$work/dialogs.out" || fail "scenario not ready"
     wait_until 15 has_dialog || fail "no alert titled Lumeo Dravo"
-    "$LUMEO_X11_CLOSE" "$(dialog_window)"
+    "$LUMEO_X11_CLOSE" "$(found dialog_window)"
     wait_until 15 no_dialog || fail "the alert did not go"
-    main=$(main_window) || fail "no main window"
+    main=$(found main_window) || fail "no main window"
     # The engine asks before unload only on a page a person has used.
     xdotool mousemove --window "$main" 600 500 click 1
     "$LUMEO_X11_CLOSE" "$main"
@@ -390,16 +399,15 @@ dialogs)
     grep -qx 'DIALOG Lumeo Dravo: The draft has changes that were not exported. Close anyway?' \
         "$work/dialogs.out" || fail "the page's question was not shown as written"
     # Dismissed: the answer is to stay.
-    "$LUMEO_X11_CLOSE" "$(dialog_window)"
+    "$LUMEO_X11_CLOSE" "$(found dialog_window)"
     wait_until 15 no_dialog || fail "the question did not go"
     sleep 0.5
     kill -0 "$probe" 2>/dev/null || fail "ended although told to stay"
-    # Polled: a window search can fail outright while another window is being destroyed.
-    wait_until 5 main_window >/dev/null || fail "main window gone although told to stay"
+    found main_window >/dev/null || fail "main window gone although told to stay"
     xdotool mousemove --window "$main" 600 500 click 1
     "$LUMEO_X11_CLOSE" "$main"
     wait_until 15 has_dialog || fail "closing did not ask again"
-    dialog=$(dialog_window)
+    dialog=$(found dialog_window) || fail "the dialog went away"
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     # "Leave Page" is the right-hand button of the two along the bottom.
     xdotool mousemove --window "$dialog" $((WIDTH * 3 / 4)) $((HEIGHT - 20)) click 1

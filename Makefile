@@ -1,18 +1,32 @@
 # The README's two commands are `make run` and `make test`; both bootstrap first.
+# `make build`, `run` and `install` build the product alone; the test targets configure the same
+# build folder with the host's tests on, so switching between them rebuilds nothing that exists.
 SHELL := /bin/bash
 BUILD := build
 JOBS ?= 2
+CONFIGURE := cmake -S . -B $(BUILD)/cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: bootstrap build page host run test test-host-unit test-host-func test-unit test-e2e bench install clean
+# The page is rebuilt only when one of its sources is newer than the last build.
+PAGE_SOURCES := $(shell find app workspace discovery library writing reading graph tools pages \
+	-type f 2>/dev/null) scripts/build-page.mjs package-lock.json tsconfig.json
+
+.PHONY: bootstrap build page host host-tests run test test-host-unit test-host-func test-unit \
+	test-e2e bench install clean
 
 bootstrap:
 	bash scripts/bootstrap.sh
 
-page:
+page: $(BUILD)/page/.stamp
+
+$(BUILD)/page/.stamp: $(PAGE_SOURCES)
 	node scripts/build-page.mjs
 
 host: page
-	cmake -S . -B $(BUILD)/cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CONFIGURE) -DLUMEO_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/cmake -j$(JOBS)
+
+host-tests: page
+	$(CONFIGURE) -DLUMEO_BUILD_TESTS=ON >/dev/null
 	cmake --build $(BUILD)/cmake -j$(JOBS)
 
 build: host
@@ -20,13 +34,13 @@ build: host
 run: bootstrap build
 	bash scripts/run.sh
 
-test: bootstrap build
+test: bootstrap host-tests
 	bash scripts/test-all.sh
 
-test-host-unit:
+test-host-unit: host-tests
 	ctest --test-dir $(BUILD)/cmake -L unit --output-on-failure
 
-test-host-func:
+test-host-func: host-tests
 	ctest --test-dir $(BUILD)/cmake -L functional --output-on-failure
 
 test-unit:
@@ -35,7 +49,8 @@ test-unit:
 test-e2e:
 	npm run --silent test:e2e
 
-bench: build
+# The start-up benchmark drives the host through the test probe.
+bench: host-tests
 	bash bench/run.sh
 
 install: build

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 probe=${LUMEO_PROBE:-$root/build/cmake/host/tests/lumeo-dravo-probe}
 chromium=${CHROMIUM:-/usr/bin/chromium}
 runs=${RUNS:-5}
-[[ -x $probe ]] || { echo "startup.sh: $probe missing; run 'make build' first" >&2; exit 1; }
+[[ -x $probe ]] || { echo "startup.sh: $probe missing; run 'make bench' (or 'make test-host-unit') first" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/lumeo-bench.XXXXXX)
 pids=()

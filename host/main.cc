@@ -1,4 +1,4 @@
-// Lumeo Dravo: one native window showing the compiled-in Workspace page.
+// Lumeo Dravo: native windows showing the compiled-in Workspace page, one process per user.
 #include <cstdio>
 
 #include "core/app_context.h"

@@ -9,7 +9,8 @@ PACKAGES=(
   nodejs npm
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   libgtest-dev
-  xvfb xauth x11-utils xdotool wmctrl imagemagick libgl1-mesa-dri
+  xvfb xauth x11-utils xdotool wmctrl imagemagick libgl1-mesa-dri dbus
+  clang-format
   webkit2gtk-driver
   chromium
 )

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config.h"
-
-namespace lumeo::json {
-struct value;
-}
 
 namespace lumeo::bridge {
 
@@ -19,20 +16,31 @@ struct reply {
     bool ok = true;
     std::string error;
 
-    std::string to_json() const;
     static reply success() { return {}; }
     static reply failure(std::string text) { return {false, std::move(text)}; }
 };
 
-// Turns one page message {id, cmd, args} into exactly one reply.
+// One page message {id, cmd, args}, as far as the host reads it. The platform fills it from the
+// engine's value, so no text is parsed here.
+struct message {
+    enum class kind { missing, string, other };
+
+    bool is_object = true;
+    kind cmd_kind = kind::missing;
+    std::string cmd;
+    kind path_kind = kind::missing; // missing also when args is absent or not an object
+    std::string path;               // exact bytes, NUL included
+};
+
+// Turns one page message into exactly one reply.
 class dispatcher {
 public:
     dispatcher(permission_table permissions, opener open);
 
-    reply handle(std::string_view window_label, std::string_view message_json) const;
+    reply handle(std::string_view window_label, const message& m) const;
 
 private:
-    reply shell_open(const json::value* args) const;
+    reply shell_open(const message& m) const;
 
     permission_table m_permissions;
     opener m_open;

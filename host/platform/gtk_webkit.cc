@@ -3,15 +3,20 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "core/download_name.h"
+#include "core/page_event.h"
 #include "core/page_store.h"
 #include "core/url_policy.h"
+#include "platform/single_instance.h"
 
 namespace lumeo::platform {
 
@@ -40,13 +45,6 @@ void on_launched(GObject*, GAsyncResult* res, gpointer data) {
     }
 }
 
-// Hands a navigation target to the desktop only if the open command itself would accept it.
-void open_if_allowed(std::string_view uri) {
-    if (url_policy::is_external_scheme(uri) && url_policy::matches_open_pattern(uri) &&
-        uri.find('\0') == std::string_view::npos)
-        open_with_default_handler(std::string(uri));
-}
-
 void drop_expected_gl_warning(const gchar* domain, GLogLevelFlags level, const gchar* message,
                               gpointer data) {
     if (!std::string_view(message ? message : "").starts_with("Disabled hardware acceleration"))
@@ -71,10 +69,51 @@ std::string download_folder() {
     return fallback.get();
 }
 
+// The exact bytes of a script string (NUL included), as UTF-8.
+std::string string_bytes(JSCValue* value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+    return text;
+}
+
+bool is_plain_object(JSCValue* value) {
+    return jsc_value_is_object(value) && !jsc_value_is_array(value) &&
+           !jsc_value_is_function(value);
+}
+
+// Reads the two fields the host needs from the page's message value.
+bridge::message read_message(JSCValue* value) {
+    using kind = bridge::message::kind;
+    bridge::message m;
+    if (!is_plain_object(value)) {
+        m.is_object = false;
+        return m;
+    }
+    auto field = [](JSCValue* holder, const char* name, std::string& text) {
+        object_ptr<JSCValue> v(jsc_value_object_get_property(holder, name));
+        if (!v || jsc_value_is_undefined(v.get()))
+            return kind::missing;
+        if (!jsc_value_is_string(v.get()))
+            return kind::other;
+        text = string_bytes(v.get());
+        return kind::string;
+    };
+    m.cmd_kind = field(value, "cmd", m.cmd);
+    object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
+    if (args && is_plain_object(args.get()))
+        m.path_kind = field(args.get(), "path", m.path);
+    return m;
+}
+
 } // namespace detail
 
 using detail::gchar_ptr;
 using detail::object_ptr;
+using url_policy::verdict;
+using url_policy::window_kind;
 
 void open_with_default_handler(const std::string& address) {
     object_ptr<GdkAppLaunchContext> launch(
@@ -85,33 +124,62 @@ void open_with_default_handler(const std::string& address) {
                                             g_strdup(address.c_str()));
 }
 
+struct main_window {
+    application::impl* owner = nullptr;
+    int index = 0;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool page_loaded = false;
+    GtkWidget* dialog = nullptr; // the page's open dialog, if any
+    bool close_asked = false;    // a close is waiting for the page's answer
+    // The engine's close signal is not the page's last word (see on_view_close).
+    enum class unload_answer { none, stay, leave } answer = unload_answer::none;
+    bool close_signalled = false;
+};
+
 struct application::impl {
     app_context context;
     hooks observe;
+    bool unique = true;
     bridge::dispatcher dispatcher;
     std::string window_label;
 
+    GtkApplication* gtk_app = nullptr;
+    std::unique_ptr<instance_lock> lock;
+    bool handed_over = false; // another process of this user opens the window
+    bool running = false;
+
+    // Shared by every main window: one web context, so one storage process and one store.
     object_ptr<WebKitWebContext> web_context;
     object_ptr<WebKitUserContentManager> content;
     object_ptr<WebKitUserContentManager> child_content;
     object_ptr<WebKitSettings> settings;
     object_ptr<WebKitSettings> child_settings;
-    GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
+    object_ptr<GdkPixbuf> icon;
+    std::vector<std::unique_ptr<main_window>> windows; // open main windows, oldest first
+    int windows_opened = 0;
     int exit_code = 0;
-    bool page_loaded = false;
 
-    impl(app_context ctx, hooks h)
-        : context(std::move(ctx)), observe(std::move(h)),
+    impl(app_context ctx, hooks h, bool u)
+        : context(std::move(ctx)), observe(std::move(h)), unique(u),
           dispatcher(context.permissions, open_with_default_handler),
           window_label(context.config.windows.front().label) {}
 
-    void build();
+    void build_shared();
     void build_web_context();
     void build_content();
-    void build_window();
     WebKitSettings* make_settings(bool javascript);
+    void open_main_window();
+    main_window* find_window(int index);
+    void report_download(WebKitDownload* download, bool ok, const std::string& reason);
 
+    gboolean decide(window_kind kind, WebKitPolicyDecision* decision,
+                    WebKitPolicyDecisionType type);
+    gboolean keep_on_failure(window_kind kind, const gchar* uri, GError* err);
+    GtkWidget* create_child(WebKitWebView* parent, WebKitNavigationAction* action,
+                            window_kind opener);
+
+    static void on_activate(GApplication*, gpointer data);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data);
@@ -129,8 +197,15 @@ struct application::impl {
     static void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer);
     static GtkWidget* on_create(WebKitWebView* parent, WebKitNavigationAction* action,
                                 gpointer data);
+    static GtkWidget* on_child_create(WebKitWebView* parent, WebKitNavigationAction* action,
+                                      gpointer data);
     static void on_child_ready(WebKitWebView* child, gpointer data);
     static void on_child_close(WebKitWebView* child, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+    static void on_view_close(WebKitWebView*, gpointer data);
+    void close_unless_kept(main_window* w);
+    static void on_window_destroyed(GtkWidget* widget, gpointer data);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer);
     static void on_download_failed(WebKitDownload* download, GError* err, gpointer data);
@@ -184,7 +259,8 @@ void application::impl::build_content() {
     std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_message), this);
 
-    const gchar* allow[] = {"lumeo://app/*", nullptr};
+    const std::string own_pages = context.config.scheme + "://app/*";
+    const gchar* allow[] = {own_pages.c_str(), nullptr};
     auto add = [&](const std::string& source, const char* in_world) {
         WebKitUserScript* script =
             in_world ? webkit_user_script_new_for_world(
@@ -209,49 +285,149 @@ void application::impl::build_content() {
         g_signal_connect(content.get(), probe_signal.c_str(), G_CALLBACK(on_probe_message), this);
     }
 
-    // Requested for windows the page opens; see on_create for why the scripts guard themselves.
+    // Requested for windows the page opens; see create_child for why the scripts guard
+    // themselves.
     child_content.reset(webkit_user_content_manager_new());
 }
 
-void application::impl::build_window() {
-    const window_config& wc = context.config.windows.front();
+// Built with the first window, so a start that only hands over to a running process builds
+// nothing.
+void application::impl::build_shared() {
+    if (web_context)
+        return;
+    build_web_context();
+    build_content();
     settings.reset(make_settings(true));
     // Child windows show stored web pages: those must never run script.
     child_settings.reset(make_settings(false));
-
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                                        "user-content-manager", content.get(), "settings",
-                                        settings.get(), nullptr));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), wc.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), wc.width, wc.height);
-    gtk_window_set_resizable(GTK_WINDOW(window), wc.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window), wc.decorated);
-    object_ptr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
-        context.icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, context.icon.width,
-        context.icon.height, context.icon.width * 4, nullptr, nullptr));
-    gtk_window_set_icon(GTK_WINDOW(window), icon.get());
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         static_cast<impl*>(data)->window = nullptr;
-                         gtk_main_quit();
-                     }),
-                     this);
-
-    webkit_web_view_load_uri(view, context.config.start_url.c_str());
-    gtk_widget_show_all(window);
+    icon.reset(gdk_pixbuf_new_from_data(context.icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                        context.icon.width, context.icon.height,
+                                        context.icon.width * 4, nullptr, nullptr));
 }
 
-void application::impl::build() {
-    build_web_context();
-    build_content();
-    build_window();
+void application::impl::open_main_window() {
+    build_shared();
+    const window_config& wc = context.config.windows.front();
+    auto entry = std::make_unique<main_window>();
+    main_window* w = entry.get();
+    w->owner = this;
+    w->index = windows_opened++;
+    windows.push_back(std::move(entry));
+
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
+                                           "user-content-manager", content.get(), "settings",
+                                           settings.get(), nullptr));
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+    g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(w->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+    g_signal_connect(w->view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+    g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
+
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w->window), wc.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w->window), wc.width, wc.height);
+    gtk_window_set_resizable(GTK_WINDOW(w->window), wc.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(w->window), wc.decorated);
+    gtk_window_set_icon(GTK_WINDOW(w->window), icon.get());
+    gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroyed), w);
+    // The application runs as long as one of its main windows is open; child windows are not
+    // added, so they never keep it alive on their own.
+    gtk_application_add_window(gtk_app, GTK_WINDOW(w->window));
+
+    webkit_web_view_load_uri(w->view, context.config.start_url.c_str());
+    gtk_widget_show_all(w->window);
+}
+
+main_window* application::impl::find_window(int index) {
+    for (auto& w : windows)
+        if (w->index == index)
+            return w.get();
+    return nullptr;
+}
+
+void application::impl::on_activate(GApplication*, gpointer data) {
+    static_cast<impl*>(data)->open_main_window();
+}
+
+// Closing asks the page first, so its before-unload confirmation is shown and honoured; the
+// window goes when the view answers with its close signal.
+gboolean application::impl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<main_window*>(data);
+    // The page is already asking something (perhaps this very question): show that instead.
+    if (w->dialog) {
+        gtk_window_present(GTK_WINDOW(w->dialog));
+        return TRUE;
+    }
+    // A page that is merely busy answers later; one that still does not answer when asked a
+    // second time cannot ask anything, so the window goes.
+    if (w->close_asked && !webkit_web_view_get_is_web_process_responsive(w->view))
+        return FALSE;
+    w->close_asked = true;
+    w->answer = main_window::unload_answer::none;
+    w->close_signalled = false;
+    webkit_web_view_try_close(w->view);
+    return TRUE;
+}
+
+// Carries out a close the page has not objected to.
+void application::impl::close_unless_kept(main_window* w) {
+    if (!w->close_signalled || w->dialog)
+        return; // not asked, or the page's open question decides
+    w->close_signalled = false;
+    if (w->answer == main_window::unload_answer::stay)
+        return;
+    gtk_widget_destroy(w->window);
+}
+
+// The engine gives the page only 50 ms to answer a close request (again after its question is
+// answered) and then closes anyway, so on a busy machine a page's "stay" was overruled, or its
+// question never shown. The signal is therefore checked: the window stays while the page's
+// question is open or after it was answered "stay"; otherwise one round trip through the web
+// process lets a question still on its way arrive first (it is answered before the trip ends).
+void application::impl::on_view_close(WebKitWebView* view, gpointer data) {
+    auto* w = static_cast<main_window*>(data);
+    w->close_signalled = true;
+    if (w->dialog || w->answer == main_window::unload_answer::stay) {
+        w->owner->close_unless_kept(w);
+        return;
+    }
+    const int index = w->index;
+    impl* self = w->owner;
+    struct trip {
+        impl* self;
+        int index;
+    };
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            std::unique_ptr<trip> t(static_cast<trip*>(data));
+            // A failure (e.g. a crashed page) also means nothing more will be asked.
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            if (value)
+                g_object_unref(value);
+            if (main_window* w = t->self->find_window(t->index))
+                t->self->close_unless_kept(w);
+        },
+        new trip{self, index});
+}
+
+void application::impl::on_window_destroyed(GtkWidget*, gpointer data) {
+    auto* w = static_cast<main_window*>(data);
+    // Its dialog goes first, while the record it clears is still there; the view, destroyed
+    // after its window, must not call back into the record either.
+    if (w->dialog)
+        gtk_widget_destroy(w->dialog);
+    g_signal_handlers_disconnect_by_data(w->view, w);
+    impl* self = w->owner;
+    auto& list = self->windows;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [w](const std::unique_ptr<main_window>& e) { return e.get() == w; }),
+               list.end());
 }
 
 void application::impl::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -262,7 +438,7 @@ void application::impl::on_scheme_request(WebKitURISchemeRequest* request, gpoin
         g_error_free(err);
     };
     std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    if (!uri.starts_with("lumeo://app/"))
+    if (!uri.starts_with(self->context.config.scheme + "://app/"))
         return fail("unknown host in " + std::string(uri));
     const gchar* raw_path = webkit_uri_scheme_request_get_path(request);
     auto path = percent_decode(raw_path ? raw_path : "/");
@@ -294,12 +470,15 @@ void application::impl::on_scheme_request(WebKitURISchemeRequest* request, gpoin
 gboolean application::impl::on_message(WebKitUserContentManager*, JSCValue* value,
                                        WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<impl*>(data);
-    gchar_ptr text(jsc_value_is_string(value) ? jsc_value_to_string(value)
-                                              : jsc_value_to_json(value, 0));
-    bridge::reply answer = self->dispatcher.handle(self->window_label, text ? text.get() : "");
-    std::string json = answer.to_json();
-    object_ptr<JSCValue> result(
-        jsc_value_new_from_json(jsc_value_get_context(value), json.c_str()));
+    bridge::reply answer = self->dispatcher.handle(self->window_label, detail::read_message(value));
+    JSCContext* js = jsc_value_get_context(value);
+    object_ptr<JSCValue> result(jsc_value_new_object(js, nullptr, nullptr));
+    object_ptr<JSCValue> ok(jsc_value_new_boolean(js, answer.ok));
+    jsc_value_object_set_property(result.get(), "ok", ok.get());
+    if (!answer.ok) {
+        object_ptr<JSCValue> text(jsc_value_new_string(js, answer.error.c_str()));
+        jsc_value_object_set_property(result.get(), "error", text.get());
+    }
     webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
 }
@@ -317,40 +496,30 @@ void application::impl::on_probe_message(WebKitUserContentManager*, WebKitJavasc
 
 namespace detail {
 
-std::string_view navigation_target(WebKitPolicyDecision* decision) {
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    return uri ? uri : "";
-}
-
-// Mail and phone links can never render in a frame: hand them over at once.
-gboolean hand_over_mail_and_phone(WebKitPolicyDecision* decision, std::string_view uri) {
-    if (!uri.starts_with("mailto:") && !uri.starts_with("tel:"))
+gboolean apply(WebKitPolicyDecision* decision, verdict v, std::string_view uri) {
+    if (v == verdict::follow)
         return FALSE;
     webkit_policy_decision_ignore(decision);
-    open_if_allowed(uri);
+    if (v == verdict::hand_over)
+        open_with_default_handler(std::string(uri));
     return TRUE;
 }
 
-// What a window's main frame may show: the main window only the Workspace, a child window only
-// written, blob and data documents.
-using shows_fn = bool (*)(std::string_view uri);
-bool main_window_shows(std::string_view uri) {
-    return uri.starts_with("lumeo:");
-}
-bool child_window_shows(std::string_view uri) {
-    return !url_policy::is_external_scheme(uri) && !uri.starts_with("file:") &&
-           !uri.starts_with("lumeo:");
-}
+} // namespace detail
 
-// Navigation policies do not say which frame navigates, so web addresses are let through to
-// the response, where the main frame can be told apart, and stopped there (or at the failure,
-// when there is no network). Frames inside the page may show the web.
-gboolean keep_main_frame(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                         shows_fn shows) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-        return hand_over_mail_and_phone(decision, navigation_target(decision));
+// The rules themselves live in url_policy; this only reads what the engine tells about each
+// navigation and carries the verdict out.
+gboolean application::impl::decide(window_kind kind, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type) {
+    const std::string& scheme = context.config.scheme;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string_view uri = raw ? raw : "";
+        const bool gesture = webkit_navigation_action_is_user_gesture(action);
+        return detail::apply(decision, url_policy::on_navigation(scheme, kind, uri, gesture), uri);
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -359,64 +528,52 @@ gboolean keep_main_frame(WebKitPolicyDecision* decision, WebKitPolicyDecisionTyp
     const gchar* raw =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     std::string_view uri = raw ? raw : "";
-    if (shows(uri))
-        return FALSE;
-    webkit_policy_decision_ignore(decision);
-    open_if_allowed(uri);
-    return TRUE;
+    return detail::apply(decision, url_policy::on_main_frame_response(scheme, kind, uri), uri);
 }
 
-// A main-frame load that failed outside what the window shows keeps the current document
-// instead of an error page; a web address that could not be reached still goes to the desktop.
-gboolean keep_document_on_failure(const gchar* raw_uri, GError* err, shows_fn shows) {
-    std::string_view uri = raw_uri ? raw_uri : "";
-    if (shows(uri))
-        return FALSE;
+gboolean application::impl::keep_on_failure(window_kind kind, const gchar* raw, GError* err) {
+    std::string_view uri = raw ? raw : "";
     const bool stopped_here =
         g_error_matches(err, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         err->domain == WEBKIT_POLICY_ERROR;
-    if (!stopped_here)
-        open_if_allowed(uri);
+    switch (url_policy::on_main_frame_failure(context.config.scheme, kind, uri, stopped_here)) {
+    case verdict::follow:
+        return FALSE;
+    case verdict::hand_over:
+        open_with_default_handler(std::string(uri));
+        return TRUE;
+    case verdict::refuse:
+        return TRUE;
+    }
     return TRUE;
 }
 
-} // namespace detail
-
 gboolean application::impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                             WebKitPolicyDecisionType type, gpointer) {
-    return detail::keep_main_frame(decision, type, detail::main_window_shows);
+                                             WebKitPolicyDecisionType type, gpointer data) {
+    return static_cast<impl*>(data)->decide(window_kind::main, decision, type);
 }
 
 gboolean application::impl::on_child_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                                   WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        std::string_view uri = detail::navigation_target(decision);
-        // Never the Workspace's own pages (related views share its user scripts) nor local
-        // files, in any frame.
-        if (uri.starts_with("lumeo:") || uri.starts_with("file:")) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-    }
-    return detail::keep_main_frame(decision, type, detail::child_window_shows);
+                                                   WebKitPolicyDecisionType type, gpointer data) {
+    return static_cast<impl*>(data)->decide(window_kind::child, decision, type);
 }
 
 gboolean application::impl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err,
-                                           gpointer) {
-    return detail::keep_document_on_failure(uri, err, detail::main_window_shows);
+                                           gpointer data) {
+    return static_cast<impl*>(data)->keep_on_failure(window_kind::main, uri, err);
 }
 
 gboolean application::impl::on_child_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
-                                                 GError* err, gpointer) {
-    return detail::keep_document_on_failure(uri, err, detail::child_window_shows);
+                                                 GError* err, gpointer data) {
+    return static_cast<impl*>(data)->keep_on_failure(window_kind::child, uri, err);
 }
 
 void application::impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<impl*>(data);
-    if (event == WEBKIT_LOAD_FINISHED && !self->page_loaded) {
-        self->page_loaded = true;
-        if (self->observe.on_page_loaded)
-            self->observe.on_page_loaded();
+    auto* w = static_cast<main_window*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && !w->page_loaded) {
+        w->page_loaded = true;
+        if (w->owner->observe.on_page_loaded)
+            w->owner->observe.on_page_loaded(w->index);
     }
 }
 
@@ -425,28 +582,44 @@ void application::impl::on_zoom_changed(WebKitWebView* view, GParamSpec*, gpoint
         webkit_web_view_set_zoom_level(view, 1.0);
 }
 
-GtkWidget* application::impl::on_create(WebKitWebView* parent, WebKitNavigationAction* action,
-                                        gpointer data) {
-    auto* self = static_cast<impl*>(data);
-    std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (url_policy::is_external_scheme(uri) || uri.starts_with("file:")) {
-        detail::open_if_allowed(uri);
+GtkWidget* application::impl::create_child(WebKitWebView* parent, WebKitNavigationAction* action,
+                                           window_kind opener) {
+    const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view uri = raw ? raw : "";
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    switch (url_policy::on_new_window(context.config.scheme, opener, uri, gesture)) {
+    case verdict::hand_over:
+        open_with_default_handler(std::string(uri));
         return nullptr;
+    case verdict::refuse:
+        return nullptr;
+    case verdict::follow:
+        break;
     }
     // Related, so the opener can script (document.write) into it. WebKit makes a related view
     // share the opener's user scripts whatever content manager is passed, so the scripts check
     // window.opener themselves and lumeo:// loads are refused for children; the settings
     // (JavaScript off) do apply, so nothing the child shows can run script.
     auto* child = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent,
-                                               "user-content-manager", self->child_content.get(),
-                                               "settings", self->child_settings.get(), nullptr));
-    g_signal_connect(child, "ready-to-show", G_CALLBACK(on_child_ready), self);
-    g_signal_connect(child, "close", G_CALLBACK(on_child_close), self);
-    g_signal_connect(child, "decide-policy", G_CALLBACK(on_child_decide_policy), self);
-    g_signal_connect(child, "load-failed", G_CALLBACK(on_child_load_failed), self);
-    g_signal_connect(child, "notify::zoom-level", G_CALLBACK(on_zoom_changed), self);
-    g_signal_connect(child, "create", G_CALLBACK(on_create), self);
+                                               "user-content-manager", child_content.get(),
+                                               "settings", child_settings.get(), nullptr));
+    g_signal_connect(child, "ready-to-show", G_CALLBACK(on_child_ready), this);
+    g_signal_connect(child, "close", G_CALLBACK(on_child_close), this);
+    g_signal_connect(child, "decide-policy", G_CALLBACK(on_child_decide_policy), this);
+    g_signal_connect(child, "load-failed", G_CALLBACK(on_child_load_failed), this);
+    g_signal_connect(child, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+    g_signal_connect(child, "create", G_CALLBACK(on_child_create), this);
     return GTK_WIDGET(child);
+}
+
+GtkWidget* application::impl::on_create(WebKitWebView* parent, WebKitNavigationAction* action,
+                                        gpointer data) {
+    return static_cast<impl*>(data)->create_child(parent, action, window_kind::main);
+}
+
+GtkWidget* application::impl::on_child_create(WebKitWebView* parent, WebKitNavigationAction* action,
+                                              gpointer data) {
+    return static_cast<impl*>(data)->create_child(parent, action, window_kind::child);
 }
 
 void application::impl::on_child_ready(WebKitWebView* child, gpointer data) {
@@ -457,8 +630,7 @@ void application::impl::on_child_ready(WebKitWebView* child, gpointer data) {
     gtk_window_set_default_size(GTK_WINDOW(window), geometry.width > 0 ? geometry.width : 960,
                                 geometry.height > 0 ? geometry.height : 720);
     gtk_window_set_title(GTK_WINDOW(window), self->context.config.product_name.c_str());
-    if (self->window)
-        gtk_window_set_icon(GTK_WINDOW(window), gtk_window_get_icon(GTK_WINDOW(self->window)));
+    gtk_window_set_icon(GTK_WINDOW(window), self->icon.get());
     g_signal_connect(child, "notify::title",
                      G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer w) {
                          const gchar* title = webkit_web_view_get_title(v);
@@ -475,8 +647,176 @@ void application::impl::on_child_close(WebKitWebView* child, gpointer) {
     gtk_widget_destroy(GTK_IS_WINDOW(top) ? top : GTK_WIDGET(child));
 }
 
+namespace detail {
+
+struct dialog_state {
+    WebKitScriptDialog* request;
+    GtkWidget* entry;
+    main_window* window;
+};
+
+void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
+    auto* state = static_cast<dialog_state*>(data);
+    const bool accepted = response == GTK_RESPONSE_OK;
+    switch (webkit_script_dialog_get_dialog_type(state->request)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(state->request, accepted);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(state->request, accepted);
+        state->window->answer =
+            accepted ? main_window::unload_answer::leave : main_window::unload_answer::stay;
+        break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        // Not setting a text answers the prompt with null, as Cancel does in a browser.
+        if (accepted)
+            webkit_script_dialog_prompt_set_text(state->request,
+                                                 gtk_entry_get_text(GTK_ENTRY(state->entry)));
+        break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        break;
+    }
+    gtk_widget_destroy(GTK_WIDGET(widget));
+}
+
+void on_dialog_destroyed(GtkWidget*, gpointer data) {
+    auto* state = static_cast<dialog_state*>(data);
+    // The page has answered whatever was asked of it.
+    main_window* w = state->window;
+    w->dialog = nullptr;
+    w->close_asked = false;
+    webkit_script_dialog_close(state->request);
+    webkit_script_dialog_unref(state->request);
+    delete state;
+    // A close the engine signalled while the question was open is decided now, once this
+    // dialog is gone.
+    if (w->close_signalled) {
+        struct later {
+            application::impl* self;
+            int index;
+        };
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<later> l(static_cast<later*>(data));
+                if (main_window* w = l->self->find_window(l->index))
+                    l->self->close_unless_kept(w);
+                return G_SOURCE_REMOVE;
+            },
+            new later{w->owner, w->index});
+    }
+}
+
+} // namespace detail
+
+// The engine's own dialogs are titled with the page's address; ours carry the product's name.
+gboolean application::impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog* request,
+                                             gpointer data) {
+    auto* w = static_cast<main_window*>(data);
+    const auto type = webkit_script_dialog_get_dialog_type(request);
+    const gchar* raw = webkit_script_dialog_get_message(request);
+    std::string message = raw ? raw : "";
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && message.empty())
+        message = "Leave this page? Changes may not be saved.";
+    GtkWidget* dialog = gtk_message_dialog_new(
+        GTK_WINDOW(w->window), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_NONE, "%s", message.c_str());
+    const std::string& title = w->owner->context.config.product_name;
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    if (w->owner->observe.on_dialog)
+        w->owner->observe.on_dialog(title, message);
+    auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr, w};
+    w->dialog = dialog;
+    switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        // Staying is the safe answer, so it is the default.
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Stay on Page", GTK_RESPONSE_CANCEL,
+                               "Leave Page", GTK_RESPONSE_OK, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+        state->entry = gtk_entry_new();
+        const gchar* text = webkit_script_dialog_prompt_get_default_text(request);
+        gtk_entry_set_text(GTK_ENTRY(state->entry), text ? text : "");
+        gtk_entry_set_activates_default(GTK_ENTRY(state->entry), TRUE);
+        GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+        gtk_container_add(GTK_CONTAINER(area), state->entry);
+        gtk_widget_show(state->entry);
+    }
+        [[fallthrough]];
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL, "OK",
+                               GTK_RESPONSE_OK, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        break;
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(detail::on_dialog_response), state);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(detail::on_dialog_destroyed), state);
+    gtk_widget_show(dialog);
+    return TRUE;
+}
+
+namespace detail {
+
+constexpr const char* download_window_key = "lumeo-window";
+constexpr const char* download_suggested_key = "lumeo-suggested";
+constexpr const char* download_file_key = "lumeo-file";
+constexpr const char* download_reported_key = "lumeo-reported";
+constexpr const char* download_failure_key = "lumeo-failure";
+
+void set_text(WebKitDownload* download, const char* key, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(download), key, g_strdup(text.c_str()), g_free);
+}
+
+std::string get_text(WebKitDownload* download, const char* key) {
+    auto* text = static_cast<const gchar*>(g_object_get_data(G_OBJECT(download), key));
+    return text ? text : "";
+}
+
+} // namespace detail
+
+// Tells the page that started a download what became of it, in its own world, where the
+// Workspace listens. Only a main window still showing the Workspace hears it.
+void application::impl::report_download(WebKitDownload* download, bool ok,
+                                        const std::string& reason) {
+    if (g_object_get_data(G_OBJECT(download), detail::download_reported_key))
+        return;
+    g_object_set_data(G_OBJECT(download), detail::download_reported_key, GINT_TO_POINTER(1));
+    gpointer tag = g_object_get_data(G_OBJECT(download), detail::download_window_key);
+    main_window* w = tag ? find_window(GPOINTER_TO_INT(tag) - 1) : nullptr;
+    if (!w)
+        return;
+    const gchar* current = webkit_web_view_get_uri(w->view);
+    if (!current || !std::string_view(current).starts_with(context.config.scheme + ":"))
+        return;
+    page_event::download_outcome outcome;
+    outcome.suggested = detail::get_text(download, detail::download_suggested_key);
+    if (outcome.suggested.empty()) {
+        WebKitURIResponse* response = webkit_download_get_response(download);
+        const gchar* name =
+            response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+        outcome.suggested = name ? name : "";
+    }
+    outcome.file = detail::get_text(download, detail::download_file_key);
+    outcome.ok = ok;
+    outcome.error = reason;
+    const std::string script = page_event::download_script(outcome);
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
 void application::impl::on_download_started(WebKitWebContext*, WebKitDownload* download,
                                             gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    for (auto& w : self->windows)
+        if (w->view == view)
+            g_object_set_data(G_OBJECT(download), detail::download_window_key,
+                              GINT_TO_POINTER(w->index + 1));
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
@@ -485,13 +825,24 @@ void application::impl::on_download_started(WebKitWebContext*, WebKitDownload* d
 gboolean application::impl::on_decide_destination(WebKitDownload* download, gchar* suggested,
                                                   gpointer) {
     const std::string folder = detail::download_folder();
-    g_mkdir_with_parents(folder.c_str(), 0755);
+    // The engine would only say "cancelled"; the page is told what the user can act on.
+    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0 || g_access(folder.c_str(), W_OK) != 0) {
+        const std::string why = g_strerror(errno);
+        detail::set_text(download, detail::download_suggested_key, suggested ? suggested : "");
+        detail::set_text(download, detail::download_failure_key,
+                         "the download folder cannot be written (" + folder + ": " + why + ")");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     const std::string name = downloads::unique_name(
         downloads::sanitize_name(suggested ? suggested : ""), [&](const std::string& candidate) {
             gchar_ptr path(g_build_filename(folder.c_str(), candidate.c_str(), nullptr));
             return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
         });
     gchar_ptr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+    detail::set_text(download, detail::download_suggested_key, suggested ? suggested : "");
+    gchar_ptr shown(g_filename_display_basename(path.get()));
+    detail::set_text(download, detail::download_file_key, shown.get());
     // This API generation takes a file URI as the destination.
     gchar_ptr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
     webkit_download_set_allow_overwrite(download, FALSE);
@@ -502,15 +853,21 @@ gboolean application::impl::on_decide_destination(WebKitDownload* download, gcha
 void application::impl::on_download_failed(WebKitDownload* download, GError* err, gpointer data) {
     auto* self = static_cast<impl*>(data);
     g_object_set_data(G_OBJECT(download), "lumeo-failed", GINT_TO_POINTER(1));
-    std::fprintf(stderr, "lumeo-dravo: download failed: %s\n", err->message);
+    std::string reason = detail::get_text(download, detail::download_failure_key);
+    if (reason.empty())
+        reason = err->message;
+    std::fprintf(stderr, "lumeo-dravo: download failed: %s\n", reason.c_str());
+    self->report_download(download, false, reason);
     if (self->observe.on_download_failed)
-        self->observe.on_download_failed(err->message);
+        self->observe.on_download_failed(reason);
 }
 
 void application::impl::on_download_finished(WebKitDownload* download, gpointer data) {
     auto* self = static_cast<impl*>(data);
-    if (g_object_get_data(G_OBJECT(download), "lumeo-failed") ||
-        !self->observe.on_download_finished)
+    if (g_object_get_data(G_OBJECT(download), "lumeo-failed"))
+        return;
+    self->report_download(download, true, "");
+    if (!self->observe.on_download_finished)
         return;
     const gchar* destination = webkit_download_get_destination(download);
     gchar_ptr path(destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr);
@@ -520,11 +877,17 @@ void application::impl::on_download_finished(WebKitDownload* download, gpointer 
 application::application() = default;
 
 application::~application() {
-    if (m_impl && m_impl->window)
-        gtk_widget_destroy(m_impl->window);
+    if (!m_impl)
+        return;
+    // Destroying a window removes it from the list.
+    while (!m_impl->windows.empty())
+        gtk_widget_destroy(m_impl->windows.back()->window);
+    if (m_impl->gtk_app)
+        g_object_unref(m_impl->gtk_app);
 }
 
-result<std::unique_ptr<application>> application::create(app_context context, hooks observe) {
+result<std::unique_ptr<application>> application::create(app_context context, hooks observe,
+                                                         bool unique) {
     if (context.config.windows.empty())
         return error{"no window is configured"};
     // Nothing in the host draws with GL (see the acceleration policy), so spare GDK probing GL
@@ -547,33 +910,70 @@ result<std::unique_ptr<application>> application::create(app_context context, ho
     g_set_application_name(context.config.product_name.c_str());
 
     std::unique_ptr<application> app(new application());
-    app->m_impl = std::make_unique<impl>(std::move(context), std::move(observe));
-    app->m_impl->build();
+    app->m_impl = std::make_unique<impl>(std::move(context), std::move(observe), unique);
+    impl& d = *app->m_impl;
+    const std::string id = d.context.config.identifier;
+    // On a session bus the application's name makes it unique; a second start's activation
+    // reaches the first process, which opens another main window.
+    d.gtk_app = gtk_application_new(id.c_str(), unique ? G_APPLICATION_DEFAULT_FLAGS
+                                                       : G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(d.gtk_app, "activate", G_CALLBACK(impl::on_activate), &d);
+    GError* err = nullptr;
+    if (!g_application_register(G_APPLICATION(d.gtk_app), nullptr, &err)) {
+        std::string message = err ? err->message : "cannot register the application";
+        if (err)
+            g_error_free(err);
+        return error{message};
+    }
+    if (!unique || g_application_get_is_remote(G_APPLICATION(d.gtk_app)))
+        return app;
+    // Without a session bus (or beside a process started without one) the lock in the user's
+    // runtime folder keeps the same promise.
+    auto lock = instance_lock::acquire(id, [&d] {
+        if (!d.running)
+            return false;
+        g_application_activate(G_APPLICATION(d.gtk_app));
+        return true;
+    });
+    if (!lock)
+        return error{lock.error_message()};
+    d.lock = std::move(lock).value();
+    d.handed_over = d.lock->taken() == instance_lock::role::handed_over;
     return app;
 }
 
 int application::run() {
-    gtk_main();
+    impl& d = *m_impl;
+    if (d.handed_over)
+        return 0;
+    // A remote instance only activates the first process and returns at once.
+    d.running = true;
+    const int status = g_application_run(G_APPLICATION(d.gtk_app), 0, nullptr);
+    d.running = false;
+    if (d.lock)
+        d.lock->release();
     const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     while (detail::pending_launches > 0 && g_get_monotonic_time() < deadline)
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10 * 1000);
-    return m_impl->exit_code;
+    return d.exit_code != 0 ? d.exit_code : status;
 }
 
 void application::quit(int exit_code) {
     m_impl->exit_code = exit_code;
-    if (m_impl->window)
-        gtk_widget_destroy(m_impl->window);
-    else
-        gtk_main_quit();
+    g_application_quit(G_APPLICATION(m_impl->gtk_app));
 }
 
-void application::call_in_page(const std::string& body,
+void application::call_in_page(int window, const std::string& body,
                                std::function<void(result<std::string>)> done) {
+    main_window* w = m_impl->find_window(window);
+    if (!w) {
+        done(error{"no main window " + std::to_string(window)});
+        return;
+    }
     auto* callback = new std::function<void(result<std::string>)>(std::move(done));
     webkit_web_view_call_async_javascript_function(
-        m_impl->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        w->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer data) {
             std::unique_ptr<std::function<void(result<std::string>)>> cb(
                 static_cast<std::function<void(result<std::string>)>*>(data));

@@ -18,9 +18,11 @@ struct hooks {
     std::string probe_handler;     // page-world message handler name, empty for none
     bool console_to_stdout = false;
     std::function<void(const std::string& message)> on_probe_message;
-    std::function<void()> on_page_loaded;
+    // Once per main window, when its first page has loaded; windows count from 0.
+    std::function<void(int window)> on_page_loaded;
     std::function<void(const std::string& path)> on_download_finished;
     std::function<void(const std::string& message)> on_download_failed;
+    std::function<void(const std::string& title, const std::string& message)> on_dialog;
 };
 
 // Opens an address with the desktop's default handler through GIO, without a shell.
@@ -28,15 +30,19 @@ void open_with_default_handler(const std::string& address);
 
 class application {
 public:
-    static result<std::unique_ptr<application>> create(app_context context, hooks observe = {});
+    // With `unique`, a start while another process of this user runs hands over to it (that
+    // process opens another main window) and this one's run() returns 0 at once.
+    static result<std::unique_ptr<application>> create(app_context context, hooks observe = {},
+                                                       bool unique = true);
     ~application();
 
-    // Runs until the window closes; returns the process exit code.
+    // Runs until the last main window closes; returns the process exit code.
     int run();
     void quit(int exit_code);
 
-    // Runs `body` as an async function in the page world of the main window; JSON of its value.
-    void call_in_page(const std::string& body, std::function<void(result<std::string>)> done);
+    // Runs `body` as an async function in the page world of a main window; JSON of its value.
+    void call_in_page(int window, const std::string& body,
+                      std::function<void(result<std::string>)> done);
 
     struct impl;
 

@@ -2,12 +2,15 @@
 //
 //   lumeo-dravo-probe [--scenario FILE]... [--expect-downloads N] [--timeout SECONDS]
 //                     [--pause MS] [--stay] [--ready] [--exit-when-ready] [--console]
-//                     [--fixture-page]
+//                     [--fixture-page] [--unique] [--each-window]
 //
+// --unique makes the probe a single-instance application like the product (by default probes
+// never meet each other); --each-window runs the i-th scenario in the i-th main window once its
+// page has loaded, instead of all of them one after another in the first window.
 // --pause leaves time between scenarios, e.g. for a navigation one of them set off to be refused
 // (WebKit drops a scenario call that is pending while a navigation starts).
 // Prints one line per event on stdout: RESULT <json>, ERROR <text>, DOWNLOADED <path>,
-// DOWNLOAD-FAILED <text>, READY <epoch ms>, TIMEOUT.
+// DOWNLOAD-FAILED <text>, DIALOG <title>: <message>, READY <epoch ms>, TIMEOUT.
 #include <glib.h>
 
 #include <cstdio>
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
     bool console = false;
     bool stay = false;
     bool fixture_page = false;
+    bool unique = false;
+    bool each_window = false;
     int pause_ms = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -90,6 +95,10 @@ int main(int argc, char** argv) {
             pause_ms = std::atoi(next().c_str());
         } else if (arg == "--fixture-page") {
             fixture_page = true;
+        } else if (arg == "--unique") {
+            unique = true;
+        } else if (arg == "--each-window") {
+            each_window = true;
         } else if (arg == "--console") {
             console = true;
         } else {
@@ -131,6 +140,9 @@ int main(int argc, char** argv) {
         ++downloads_done;
         maybe_finish();
     };
+    hooks.on_dialog = [&](const std::string& title, const std::string& message) {
+        say("DIALOG " + title + ": " + message);
+    };
     hooks.on_download_failed = [&](const std::string& message) {
         say("DOWNLOAD-FAILED " + message);
     };
@@ -142,7 +154,7 @@ int main(int argc, char** argv) {
             maybe_finish();
             return;
         }
-        app->call_in_page(scenarios[next_scenario++], [&](lumeo::result<std::string> value) {
+        app->call_in_page(0, scenarios[next_scenario++], [&](lumeo::result<std::string> value) {
             if (value) {
                 say("RESULT " + value.value());
             } else {
@@ -162,9 +174,28 @@ int main(int argc, char** argv) {
                 &run_next);
         });
     };
-    hooks.on_page_loaded = [&] { run_next(); };
+    int scenarios_answered = 0;
+    hooks.on_page_loaded = [&](int window) {
+        if (!each_window) {
+            if (window == 0)
+                run_next();
+            return;
+        }
+        if (size_t(window) >= scenarios.size())
+            return;
+        app->call_in_page(window, scenarios[size_t(window)], [&](lumeo::result<std::string> value) {
+            if (value) {
+                say("RESULT " + value.value());
+            } else {
+                say("ERROR " + value.error_message());
+                scenario_code = 1;
+            }
+            scenario_done = ++scenarios_answered == int(scenarios.size());
+            maybe_finish();
+        });
+    };
 
-    auto created = lumeo::platform::application::create(std::move(context).value(), hooks);
+    auto created = lumeo::platform::application::create(std::move(context).value(), hooks, unique);
     if (!created) {
         std::cerr << "probe failed to run: " << created.error_message() << "\n";
         return 101;

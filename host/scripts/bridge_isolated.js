@@ -15,13 +15,16 @@
     document.addEventListener(request_event, (event) => {
         const text = event.detail;
         if (typeof text !== 'string') return;
-        let id;
+        let request;
         try {
-            id = JSON.parse(text).id;
+            request = JSON.parse(text);
         } catch {
             return;
         }
-        handler.postMessage(text).then(
+        if (!request || typeof request !== 'object') return;
+        const id = request.id;
+        // The host reads the fields it needs from the value itself.
+        handler.postMessage(request).then(
             (reply) => answer(id, reply),
             (error) => answer(id, { ok: false, error: String(error) }));
     });

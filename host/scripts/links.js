@@ -15,7 +15,7 @@
             if (!href || !external.some((prefix) => href.startsWith(prefix))) return;
             if (node.getAttribute('target') !== '_blank') return;
             // Fire and forget: a refused address simply does nothing.
-            handler.postMessage(JSON.stringify({ id: 0, cmd: 'shell.open', args: { path: href } }))
+            handler.postMessage({ id: 0, cmd: 'shell.open', args: { path: href } })
                 .catch(() => {});
             event.preventDefault();
             return;

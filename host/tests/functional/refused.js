@@ -18,5 +18,12 @@ for (const bad of [undefined, 42, { href: 'https://a.b' }]) {
         if (typeof reason !== 'string') failures.push('non-string rejection ' + reason);
     }
 }
+// The NUL survives the trip to the host, which refuses rather than open a cut address.
+try {
+    await __HOST__.shell.open('https://example.org/a\u0000b');
+    failures.push('address with NUL fulfilled');
+} catch (reason) {
+    if (!String(reason).includes('NUL')) failures.push('NUL address rejected with ' + reason);
+}
 await __HOST__.shell.open('https://example.org/sentinel');
 return failures;

@@ -8,6 +8,11 @@ set -euo pipefail
 case_name=${1:?usage: run.sh CASE}
 : "${LUMEO_APP:?}" "${LUMEO_PROBE:?}" "${LUMEO_X11_CLOSE:?}" "${LUMEO_FIXTURES:?}"
 
+# The one case with a session bus runs itself again inside a private one.
+if [[ $case_name == instances-bus && -z ${LUMEO_UNDER_BUS:-} ]]; then
+    exec env LUMEO_UNDER_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+
 work=$(mktemp -d /tmp/lumeo-func.XXXXXX)
 pids=()
 cleanup() {
@@ -42,6 +47,9 @@ wait_until() {
 export HOME=$work/home
 export XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache XDG_CONFIG_HOME=$HOME/.config
 export XDG_RUNTIME_DIR=$work/run
+# No session bus unless the case asks for one: an address that leads nowhere also keeps GLib
+# from starting a bus of its own, and the app from meeting the developer's running instance.
+[[ -n ${LUMEO_UNDER_BUS:-} ]] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 export NO_AT_BRIDGE=1 GTK_A11Y=none MESA_SHADER_CACHE_DISABLE=true
 downloads=$HOME/Fetched
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$downloads"
@@ -83,7 +91,8 @@ opened_count() { find "$opened" -type f | wc -l; }
 # Asserts the handler was launched exactly with these addresses (any order), one argument each.
 expect_opened() {
     local want=$#
-    wait_until 15 test "$(opened_count)" -ge "$want" || fail "handler saw $(opened_count) of $want launches"
+    wait_until 15 bash -c "(( \$(find '$opened' -type f | wc -l) >= $want ))" ||
+        fail "handler saw $(opened_count) of $want launches"
     local expected actual
     expected=$(for a in "$@"; do printf '%s\0' "$a" | od -An -c | tr -s ' \n' ' '; echo; done | sort)
     actual=$(for f in "$opened"/*; do od -An -c "$f" | tr -s ' \n' ' '; echo; done | sort)
@@ -107,6 +116,59 @@ run_probe() {
     local result
     result=$(sed -n 's/^RESULT //p' "$work/$name.out" | paste -sd'|')
     [[ $result == "$expected" ]] || fail "scenario $name returned: $result"
+}
+
+# Visible main windows (and dialogs, which carry the same title).
+titled() { xdotool search --onlyvisible --name '^Lumeo Dravo$' 2>/dev/null || true; }
+count_titled() { [[ $(titled | wc -l) -eq $1 ]]; }
+is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+dialog_window() {
+    local w
+    for w in $(titled); do is_dialog "$w" && { echo "$w"; return 0; }; done
+    return 1
+}
+main_window() {
+    local w
+    for w in $(titled); do is_dialog "$w" || { echo "$w"; return 0; }; done
+    return 1
+}
+has_dialog() { dialog_window >/dev/null; }
+# What a query prints, retried briefly: a window search can fail while other windows come and go.
+found() {
+    local i out
+    for i in $(seq 50); do
+        out=$("$@") && [[ -n $out ]] && { echo "$out"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+no_dialog() { ! dialog_window >/dev/null; }
+close_all_titled() {
+    local w
+    for w in $(titled); do "$LUMEO_X11_CLOSE" "$w"; done
+}
+# Waits for process $1 to end and checks its exit code is $2.
+expect_exit() {
+    local pid=$1 want=$2 status=0
+    wait_until 30 bash -c "! kill -0 $pid 2>/dev/null" || fail "process $pid still running"
+    wait "$pid" || status=$?
+    ((status == want)) || fail "exit code $status, expected $want"
+}
+
+# A second start opens a second main window in the first process and ends with 0 itself.
+second_start() {
+    local want=$1 status=0
+    shift
+    timeout 30 "$@" >>"$work/later.out" 2>>"$work/later.err" || status=$?
+    ((status == 0)) || fail "a later start exited with $status"
+    wait_until 30 count_titled "$want" || fail "$(titled | wc -l) windows, expected $want"
+}
+windows_belong_to() {
+    local w pid
+    for w in $(titled); do
+        pid=$(xdotool getwindowpid "$w")
+        [[ $pid == "$1" ]] || fail "window $w belongs to process $pid, not $1"
+    done
 }
 
 # --- cases -------------------------------------------------------------------------------------
@@ -189,8 +251,8 @@ navigation)
         --pause 1500 --scenario "$LUMEO_FIXTURES/navigation-check.js" \
         --scenario "$work/navigation-online.js" \
         --scenario "$LUMEO_FIXTURES/navigation-check.js"
-    expect_opened "$web/unreachable" "mailto:nav@example.org" \
-        "https://example.org/popup" "$web/navigated"
+    # The mail address was set by script, not by a person's click: it stays unopened.
+    expect_opened "$web/unreachable" "https://example.org/popup" "$web/navigated"
     ;;
 storage)
     start_x
@@ -212,11 +274,162 @@ storage)
 download)
     start_x
     printf 'older archive' >"$downloads/LumeoArchive.Lumeo"
-    run_probe download '[]' --expect-downloads 1
+    run_probe download '["LumeoArchive.Lumeo","LumeoArchive (1).Lumeo",true,""]' \
+        --expect-downloads 1
     grep -qx "DOWNLOADED $downloads/LumeoArchive (1).Lumeo" "$work/download.out" ||
         fail "unexpected destination: $(grep DOWNLOAD "$work/download.out")"
     [[ $(cat "$downloads/LumeoArchive.Lumeo") == "older archive" ]] || fail "existing file overwritten"
     [[ $(cat "$downloads/LumeoArchive (1).Lumeo") == "new archive" ]] || fail "wrong content"
+    ;;
+download-failed)
+    start_x
+    # The download folder cannot be made: a file stands where it should be.
+    rmdir "$downloads" && printf 'in the way' >"$downloads"
+    run_probe download '["LumeoArchive.Lumeo","",false,"the download folder cannot be written"]'
+    grep -q '^DOWNLOAD-FAILED ' "$work/download.out" || fail "no failure seen by the host"
+    ;;
+instances | instances-bus)
+    start_x
+    if [[ $case_name == instances ]]; then
+        # No runtime folder either: the per-user fallback under the temporary folder serves.
+        unset XDG_RUNTIME_DIR
+        export TMPDIR=$work/tmp
+        mkdir -p "$TMPDIR"
+        folder=$TMPDIR/com.lumeo.dravo-$(id -u)
+    else
+        folder=$XDG_RUNTIME_DIR/com.lumeo.dravo
+    fi
+    "$LUMEO_APP" >"$work/app.out" 2>"$work/app.err" &
+    app=$!
+    pids+=($app)
+    wait_until 30 count_titled 1 || fail "no first window"
+    second_start 2 "$LUMEO_APP"
+    if [[ $case_name == instances-bus ]]; then
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:com.lumeo.dravo | grep -q 'boolean true' ||
+            fail "com.lumeo.dravo is not on the session bus"
+        # A start that sees no bus still finds the running process.
+        second_start 3 env DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$LUMEO_APP"
+    fi
+    [[ $(stat -c %a "$folder") == 700 && -S $folder/instance.socket ]] ||
+        fail "no private instance folder with a socket at $folder"
+    windows_belong_to "$app"
+    for w in $(titled); do
+        geometry=$(xwininfo -id "$w")
+        grep -q 'Width: 1280$' <<<"$geometry" && grep -q 'Height: 800$' <<<"$geometry" ||
+            fail "a window's inner size is not 1280x800"
+    done
+    close_all_titled
+    expect_exit "$app" 0
+    [[ ! -e $folder/instance.socket ]] || fail "socket left behind"
+    if [[ $case_name == instances ]]; then
+        # A process killed outright leaves its socket, but neither it nor the engine's helpers
+        # still hold the lock: the next start is a first start again.
+        "$LUMEO_APP" >"$work/killed.out" 2>"$work/killed.err" &
+        killed=$!
+        pids+=($killed)
+        wait_until 30 count_titled 1 || fail "no window before the kill"
+        kill -KILL "$killed"
+        wait_until 15 count_titled 0 || fail "the killed process's window stayed"
+        "$LUMEO_APP" >"$work/after.out" 2>"$work/after.err" &
+        after=$!
+        pids+=($after)
+        wait_until 30 count_titled 1 || fail "no window after a killed instance: $(cat "$work/after.err")"
+        windows_belong_to "$after"
+        close_all_titled
+        expect_exit "$after" 0
+    fi
+    ;;
+private-folder)
+    start_x
+    # A lock folder others could enter or replace is refused, with one line and code 101.
+    unset XDG_RUNTIME_DIR
+    export TMPDIR=$work/tmp
+    folder=$TMPDIR/com.lumeo.dravo-$(id -u)
+    mkdir -p "$TMPDIR" "$work/elsewhere"
+    for make_folder in "mkdir -m 755 $folder" "ln -s $work/elsewhere $folder"; do
+        rm -rf "$folder"
+        $make_folder
+        status=0
+        timeout 30 "$LUMEO_APP" >"$work/app.out" 2>"$work/app.err" || status=$?
+        ((status == 101)) || fail "exit code $status with an unsafe lock folder ($make_folder)"
+        grep -q 'is not a private folder' "$work/app.err" || fail "no reason given"
+        (($(wc -l <"$work/app.err") == 1)) || fail "more than one line on stderr"
+    done
+    ;;
+shared)
+    start_x
+    "$LUMEO_PROBE" --fixture-page --unique --each-window --stay --timeout 90 \
+        --scenario "$LUMEO_FIXTURES/shared-write.js" --scenario "$LUMEO_FIXTURES/shared-read.js" \
+        >"$work/shared.out" 2>"$work/shared.err" &
+    probe=$!
+    pids+=($probe)
+    wait_until 30 count_titled 1 || fail "no first window"
+    second_start 2 "$LUMEO_PROBE" --fixture-page --unique
+    windows_belong_to "$probe"
+    wait_until 40 bash -c "(( \$(grep -c '^RESULT ' '$work/shared.out') == 2 ))" ||
+        fail "scenarios did not both answer"
+    results=$(sed -n 's/^RESULT //p' "$work/shared.out" | sort | paste -sd'|')
+    [[ $results == '"window 1 heard: window 2 found written in window 1"|"window 2 found: written in window 1"' ]] ||
+        fail "windows did not share their store: $results"
+    close_all_titled
+    expect_exit "$probe" 0
+    ;;
+handover)
+    start_x
+    "$LUMEO_PROBE" --fixture-page --scenario "$LUMEO_FIXTURES/handover.js" --stay --timeout 90 \
+        >"$work/handover.out" 2>"$work/handover.err" &
+    pids+=($!)
+    wait_until 30 grep -qx 'RESULT "ready"' "$work/handover.out" || fail "scenario not ready"
+    wait_until 15 xdotool search --onlyvisible --name '^Stored page$' >/dev/null || fail "no child"
+    child=$(xdotool search --onlyvisible --name '^Stored page$' | head -n1)
+    main=$(found main_window) || fail "no main window"
+    # Apart, so each click lands on the window meant.
+    xdotool windowmove "$child" 700 450
+    sleep 0.5
+    for y in 50 150 250; do xdotool mousemove --window "$child" 100 $y click 1; sleep 0.3; done
+    # Clicked by a person, yet refused: a header field the mail program must not get.
+    xdotool mousemove --window "$main" 100 50 click 1
+    sleep 0.3
+    # The sentinel: an ordinary mail link clicked in the main window does reach the handler.
+    xdotool mousemove --window "$main" 100 150 click 1
+    expect_opened "mailto:ok@example.org?subject=report"
+    sleep 1
+    expect_opened "mailto:ok@example.org?subject=report"
+    ;;
+dialogs)
+    start_x
+    "$LUMEO_PROBE" --fixture-page --scenario "$LUMEO_FIXTURES/dialogs.js" --stay --timeout 90 \
+        >"$work/dialogs.out" 2>"$work/dialogs.err" &
+    probe=$!
+    pids+=($probe)
+    wait_until 30 grep -qx 'RESULT "ready"' "$work/dialogs.out" || fail "scenario not ready"
+    wait_until 15 has_dialog || fail "no alert titled Lumeo Dravo"
+    "$LUMEO_X11_CLOSE" "$(found dialog_window)"
+    wait_until 15 no_dialog || fail "the alert did not go"
+    main=$(found main_window) || fail "no main window"
+    # The engine asks before unload only on a page a person has used.
+    xdotool mousemove --window "$main" 600 500 click 1
+    "$LUMEO_X11_CLOSE" "$main"
+    wait_until 15 has_dialog || fail "closing did not ask the page's question"
+    grep -qx 'DIALOG Lumeo Dravo: Archive Saved' "$work/dialogs.out" || fail "alert text lost"
+    grep -qx 'DIALOG Lumeo Dravo: The draft has changes that were not exported. Close anyway?' \
+        "$work/dialogs.out" || fail "the page's question was not shown as written"
+    # Dismissed: the answer is to stay.
+    "$LUMEO_X11_CLOSE" "$(found dialog_window)"
+    wait_until 15 no_dialog || fail "the question did not go"
+    sleep 0.5
+    kill -0 "$probe" 2>/dev/null || fail "ended although told to stay"
+    found main_window >/dev/null || fail "main window gone although told to stay"
+    xdotool mousemove --window "$main" 600 500 click 1
+    "$LUMEO_X11_CLOSE" "$main"
+    wait_until 15 has_dialog ||
+        fail "closing did not ask again (probe $(kill -0 "$probe" 2>/dev/null && echo running || echo ended), $(titled | wc -l) windows)"
+    dialog=$(found dialog_window) || fail "the dialog went away"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    # "Leave Page" is the right-hand button of the two along the bottom.
+    xdotool mousemove --window "$dialog" $((WIDTH * 3 / 4)) $((HEIGHT - 20)) click 1
+    expect_exit "$probe" 0
     ;;
 child)
     start_x

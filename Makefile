@@ -7,7 +7,7 @@ JOBS ?= 2
 CONFIGURE := cmake -S . -B $(BUILD)/cmake -DCMAKE_BUILD_TYPE=Release
 
 # The page is rebuilt only when one of its sources is newer than the last build.
-PAGE_SOURCES := $(shell find app workspace discovery library writing reading graph tools pages \
+PAGE_SOURCES := $(shell find app workspace discovery library writing reading graph tools references pages \
 	-type f 2>/dev/null) scripts/build-page.mjs package-lock.json tsconfig.json
 
 .PHONY: bootstrap build page host host-tests run test test-host-unit test-host-func test-unit \

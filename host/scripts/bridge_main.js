@@ -50,6 +50,8 @@
         });
 
     const host = Object.freeze({
+        // The host tells the page each download's outcome (a "lumeo-download" event).
+        reportsDownloads: true,
         shell: Object.freeze({
             open: (path, with_program) => invoke('shell.open', { path, with: with_program }),
         }),

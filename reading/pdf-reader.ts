@@ -169,7 +169,7 @@ export async function loadLocalPDF(file: File | undefined): Promise<void> {
     els.fileName.textContent = file.name;
     els.fileName.title = file.name;
     reader.pageNum = 1;
-    debugLog(`PDF opened: ${file.name} (${doc.numPages} pages)`, 'info');
+    debugLog(`PDF opened: ${file.name} (${doc.numPages} ${doc.numPages === 1 ? 'page' : 'pages'})`, 'info');
     void previous?.destroy();
     requestPage(1);
   } catch (err) {

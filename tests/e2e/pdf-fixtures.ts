@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser } from '@playwright/test';
-import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { PDFDocument, PDFName, StandardFonts } from 'pdf-lib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const COMMITTED = path.resolve(here, '../fixtures/pdf');
@@ -38,11 +38,16 @@ async function textPdf(pages: number, size: [number, number] = [595, 842]): Prom
   return doc.save();
 }
 
-/** Three pages whose second page tree entry is not a page: getting page 2 fails. */
+/**
+ * Three pages whose second one is a page-tree node holding a number instead of
+ * a page: the count stays 3 and only getting page 2 fails.
+ */
 async function brokenSecondPage(): Promise<Uint8Array> {
   const doc = await PDFDocument.load(await textPdf(3));
-  const kids = doc.catalog.Pages().Kids();
-  kids.set(1, doc.context.register(doc.context.obj(42)));
+  const root = doc.catalog.Pages();
+  const ctx = doc.context;
+  const node = ctx.obj({ Type: 'Pages', Kids: [ctx.register(ctx.obj(42))], Count: 1, Parent: doc.catalog.get(PDFName.of('Pages')) });
+  root.Kids().set(1, ctx.register(node));
   return doc.save();
 }
 

@@ -6,7 +6,8 @@ import { existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser } from '@playwright/test';
+import { expect, type Browser, type Page } from '@playwright/test';
+import { openApp } from './helpers.ts';
 import { PDFDocument, PDFName, StandardFonts } from 'pdf-lib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -105,5 +106,25 @@ export function pdfFixtures(browser: Browser): Promise<PdfFixtures> {
     };
   })();
   return made;
+}
+
+
+// Driving the reader as a user does.
+
+export async function openReader(page: Page, tid: string): Promise<void> {
+  await openApp(page, tid);
+  await page.locator('#nav-pdfreader').click();
+  await expect(page.locator('#view-pdfreader')).toBeVisible();
+}
+
+export async function choose(page: Page, file: string | { name: string; mimeType: string; buffer: Buffer }): Promise<void> {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Load Local PDF').click()]);
+  await chooser.setFiles(file);
+}
+
+/** Waits until page `n` of `count` is drawn with its text layer in place. */
+export async function shown(page: Page, n: number, count: number, text = `Page ${n} of ${count}`): Promise<void> {
+  await expect(page.locator('#pdfPageInfo')).toHaveText(`Page ${n}/${count}`);
+  await expect(page.locator('#pdfTextLayer')).toContainText(text);
 }
 

@@ -3,7 +3,7 @@
 import path from 'node:path';
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
-import { COMMITTED, PERSIAN_LINES, pdfFixtures, type PdfFixtures } from './pdf-fixtures.ts';
+import { COMMITTED, PERSIAN_LINES, pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-fixtures.ts';
 
 type Rec = Record<string, any> & { id: string };
 
@@ -13,28 +13,11 @@ test.beforeAll(async ({ browser }) => {
   fx = await pdfFixtures(browser);
 });
 
-export async function openReader(page: Page, tid: string): Promise<void> {
-  await openApp(page, tid);
-  await page.locator('#nav-pdfreader').click();
-  await expect(page.locator('#view-pdfreader')).toBeVisible();
-}
-
-export async function choose(page: Page, file: string | { name: string; mimeType: string; buffer: Buffer }): Promise<void> {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Load Local PDF').click()]);
-  await chooser.setFiles(file);
-}
-
 const info = (page: Page) => page.locator('#pdfPageInfo');
 const toast = (page: Page) => page.locator('#toastMsg');
 const papers = (page: Page): Promise<Rec[]> => page.evaluate(() => (window as any).__lumeo.readAllPapers());
 
-/** Waits until page `n` of `count` is drawn with its text layer in place. */
-export async function shown(page: Page, n: number, count: number, text = `Page ${n} of ${count}`): Promise<void> {
-  await expect(info(page)).toHaveText(`Page ${n}/${count}`);
-  await expect(page.locator('#pdfTextLayer')).toContainText(text);
-}
-
-/** Selects the text of the text layer's pieces whose text matches `re` (all when omitted). */
+/** Selects all the text of the page's text layer. */
 async function selectOnPage(page: Page): Promise<void> {
   await page.evaluate(() => {
     const layer = document.getElementById('pdfTextLayer')!;

@@ -28,6 +28,11 @@ export function loadPdfjs(): Promise<typeof Pdfjs> {
   return lib;
 }
 
+/** Loads pdf.js and starts its worker ahead of the first open, so the open does not wait for them. */
+export async function warmUp(): Promise<void> {
+  sharedWorker(await loadPdfjs());
+}
+
 /** The one pdf.js worker, made on first use and again if it ever ended. */
 function sharedWorker(pdfjs: typeof Pdfjs): PDFWorker {
   if (!worker || worker.destroyed) worker = new pdfjs.PDFWorker();

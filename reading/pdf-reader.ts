@@ -9,7 +9,7 @@
 
 import type { PDFDocumentLoadingTask, PDFPageProxy, TextLayer } from 'pdfjs-dist';
 import { byId, debugLog, onViewEntry, savePaper, showToast } from '../workspace/index.ts';
-import { openDocument, loadPdfjs } from './pdf-engine.ts';
+import { openDocument, loadPdfjs, warmUp } from './pdf-engine.ts';
 import { drawScale, parsePageJump, stepRequests, type PageRequestEvent } from './page-requests.ts';
 import { clipRecord, momentOf, registrationRecord } from './reader-records.ts';
 import { reader, type ReaderElements } from './reader-state.ts';
@@ -330,6 +330,6 @@ export function wirePdfReader(): void {
   wirePen();
   wireSnip(els);
   wireKeys();
-  // The library is fetched ahead while the user looks for a file.
-  onViewEntry('pdfreader', { enter: () => void loadPdfjs().catch(() => undefined) });
+  // pdf.js and its worker start while the user looks for a file; a failure shows at the open.
+  onViewEntry('pdfreader', { enter: () => void warmUp().catch(() => undefined) });
 }

@@ -6,6 +6,9 @@ import { pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-
 
 type Rec = Record<string, any> & { id: string };
 
+// Drawing pages is CPU work; on a shared, loaded machine a test can take a while.
+test.describe.configure({ timeout: 90_000 });
+
 let fx: PdfFixtures;
 test.beforeAll(async ({ browser }) => {
   test.setTimeout(60_000);

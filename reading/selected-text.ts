@@ -4,6 +4,8 @@
 
 import { logicalText, plainLetters, type Piece } from './logical-text.ts';
 
+const RTL = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]/;
+
 /** The selected part of `span`'s text under `range`. */
 function selectedPart(span: Element, range: Range): string {
   const text = span.textContent ?? '';
@@ -29,5 +31,8 @@ export function selectedText(sel: Selection | null, textLayer: HTMLElement): str
       pieces.push({ text, left: r.left, right: r.right, top: r.top, bottom: r.bottom });
     }
   }
-  return pieces.length ? logicalText(pieces) : plainLetters(sel.toString());
+  // Text without right-to-left letters keeps the engine's order, which follows the
+  // document's and so keeps columns apart.
+  if (!pieces.some((p) => RTL.test(p.text))) return sel.toString();
+  return logicalText(pieces);
 }

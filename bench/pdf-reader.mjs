@@ -5,10 +5,10 @@
 // Prints figures; asserts nothing. Uses the page in build/page (run
 // `node scripts/build-page.mjs` first, or pass --build).
 //
-//   node bench/pdf-reader.mjs [--build] [--runs 5]
+//   node bench/pdf-reader.mjs [--build] [--runs 5] [--only memory] [--save DIR (writes the two PDFs and stops)]
 import { chromium } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -88,6 +88,11 @@ console.log('Making fixtures…');
 const long = await textPdf(300);
 const scans = await scannedPdf(40);
 console.log(`300-page text PDF: ${mb(long.length)}; 40 scanned pages: ${mb(scans.length)}`);
+if (arg('--save')) {
+  writeFileSync(path.join(arg('--save'), 'bench 300 pages.pdf'), long);
+  writeFileSync(path.join(arg('--save'), 'bench 40 scans.pdf'), scans);
+  process.exit(0);
+}
 
 const server = await startServer(0);
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -107,7 +112,11 @@ async function freshReader() {
   // Times from the file's arrival to the text layer holding `text`.
   await page.evaluate(() => {
     window.__bench = { mark: 0, wait: null };
-    document.getElementById('pdfFileInput').addEventListener('change', () => (window.__bench.mark = performance.now()), true);
+    // The clock starts when the file arrives; the old text layer is dropped so only the new one counts.
+    document.getElementById('pdfFileInput').addEventListener('change', () => {
+      window.__bench.mark = performance.now();
+      document.getElementById('pdfTextLayer').replaceChildren();
+    }, true);
   });
   return { context, page };
 }
@@ -118,13 +127,15 @@ function untilText(page, text, fromNow) {
     ({ text, fromNow }) =>
       new Promise((resolve) => {
         const layer = document.getElementById('pdfTextLayer');
-        const start = fromNow ? performance.now() : window.__bench.mark;
-        const done = () => layer.textContent.includes(text);
-        if (done()) return resolve(performance.now() - start);
+        const start = fromNow ? performance.now() : null;
+        if (!fromNow) window.__bench.mark = 0;
+        const done = () => (fromNow || window.__bench.mark > 0) && layer.textContent.includes(text);
+        const elapsed = () => performance.now() - (start ?? window.__bench.mark);
+        if (done()) return resolve(elapsed());
         const mo = new MutationObserver(() => {
           if (done()) {
             mo.disconnect();
-            resolve(performance.now() - start);
+            resolve(elapsed());
           }
         });
         mo.observe(layer, { childList: true, subtree: true, characterData: true });
@@ -133,9 +144,23 @@ function untilText(page, text, fromNow) {
   );
 }
 
+// The file is handed to the page before the clock starts: the test driver's own
+// transfer of a large file to the chooser takes seconds and is no part of opening.
+const files = new Map();
 async function choose(page, name, buffer) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Load Local PDF').click()]);
-  await chooser.setFiles({ name, mimeType: 'application/pdf', buffer });
+  files.set(name, buffer);
+  if (!page.__routed) {
+    page.__routed = true;
+    await page.route('**/__bench-file/**', (route) => route.fulfill({ body: files.get(decodeURIComponent(route.request().url().split('/').pop())) }));
+  }
+  await page.evaluate(async (name) => {
+    const blob = await (await fetch(`/__bench-file/${encodeURIComponent(name)}`)).blob();
+    const dt = new DataTransfer();
+    dt.items.add(new File([blob], name, { type: 'application/pdf' }));
+    const input = document.getElementById('pdfFileInput');
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change'));
+  }, name);
 }
 
 const only = arg('--only');

@@ -83,6 +83,7 @@ const stats = (xs) => {
 };
 const ms = (x) => `${x.toFixed(0)} ms`;
 const mb = (x) => `${(x / 1024 / 1024).toFixed(0)} MB`;
+const dmb = (x) => `${x < 0 ? '−' : '+'}${mb(Math.abs(x))}`;
 
 console.log('Making fixtures…');
 const long = await textPdf(300);
@@ -246,8 +247,8 @@ try {
   const settled = { pss: await pss(), heap: await heap() };
   const st = stats(scanTurns);
   console.log(`\nScanned pages (1700×2200 grey each): open ${ms(scanOpen)}; page turn median ${ms(st.median)}, max ${ms(st.max)}`);
-  console.log(`Renderer processes' PSS: at page 1 ${mb(base.pss)}; after 40 pages +${mb(after.pss - base.pss)}; after GC +${mb(settled.pss - base.pss)} (as written, measured in the issue: +340–460 MB, released only in part)`);
-  console.log(`Page JS heap: at page 1 ${mb(base.heap)}; after 40 pages +${mb(after.heap - base.heap)}; after GC +${mb(settled.heap - base.heap)}`);
+  console.log(`Renderer processes' PSS: at page 1 ${mb(base.pss)}; after 40 pages ${dmb(after.pss - base.pss)}; after GC ${dmb(settled.pss - base.pss)} (as written, measured in the issue: +340–460 MB, released only in part)`);
+  console.log(`Page JS heap: at page 1 ${mb(base.heap)}; after 40 pages ${dmb(after.heap - base.heap)}; after GC ${dmb(settled.heap - base.heap)}`);
   await fresh.context.close();
 } catch (err) {
   console.error('bench failed:', err);

@@ -304,7 +304,7 @@ test('a wide page stays reachable; a huge page is drawn smaller with a warning',
   expect(await page.$eval('#pdfArea', (a) => a.scrollLeft)).toBeGreaterThan(0);
 
   await choose(page, fx.huge);
-  await expect(page.locator('#pdfFileName')).toHaveText('huge page.pdf');
+  await expect(page.locator('#pdfFileName')).toHaveText('huge page.pdf', { timeout: 20_000 });
   // Sixteen million pixels take a while to draw on a loaded machine.
   await expect(page.locator('#pdfTextLayer')).toContainText('Page 1 of 1', { timeout: 20_000 });
   const [w, h] = await page.$eval('#pdfCanvas', (c: HTMLCanvasElement) => [c.width, c.height]);

@@ -1,2 +1,6 @@
+import { wirePdfReader } from './pdf-reader.ts';
+
 /** Wires this subsystem's view. */
-export function wireReading(): void {}
+export function wireReading(): void {
+  wirePdfReader();
+}

@@ -5,6 +5,7 @@ import * as esbuild from 'esbuild';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { copyPdfjsAssets, writeLicenses } from './page-extras.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const out = path.join(root, 'build', 'page');
@@ -59,7 +60,7 @@ const iconSubset = {
 await rm(out, { recursive: true, force: true });
 await mkdir(out, { recursive: true });
 
-await esbuild.build({
+const result = await esbuild.build({
   absWorkingDir: root,
   entryPoints: { app: 'app/main.ts', style: 'pages/style.css' },
   outdir: out,
@@ -76,6 +77,7 @@ await esbuild.build({
   loader: { '.woff2': 'file', '.woff': 'file', '.png': 'file', '.svg': 'file' },
   logLevel: 'warning',
   plugins: [iconSubset],
+  metafile: true,
 });
 
 await writeFile(path.join(out, 'home.html'), await assembleHtml());
@@ -86,4 +88,7 @@ const used = (await readFile(path.join(out, 'style.css'), 'utf8'));
 for (const f of await readdir(assets).catch(() => [])) {
   if (!used.includes(f)) await rm(path.join(assets, f));
 }
+await copyPdfjsAssets(root, out);
+await writeLicenses(root, out, result.metafile, ['pdfjs-dist']);
+
 await writeFile(path.join(out, '.stamp'), String(Date.now()));

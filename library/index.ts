@@ -2,7 +2,7 @@
 
 import { onViewEntry } from '../workspace/index.ts';
 import { renderLibrary } from './library-list.ts';
-export { renderLibrary } from './library-list.ts';
+export { renderLibrary, shownLibraryPapers } from './library-list.ts';
 export { highlightText } from './highlight.ts';
 export {
   loadLibDetail,

@@ -21,7 +21,7 @@ async function assembleHtml() {
   return html;
 }
 
-const SOURCE_DIRS = ['pages', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools'];
+const SOURCE_DIRS = ['pages', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools', 'references'];
 
 /** Icon names (bi-…) written anywhere in the page's sources. */
 async function usedIcons() {
@@ -75,6 +75,8 @@ await esbuild.build({
   loader: { '.woff2': 'file', '.woff': 'file', '.png': 'file', '.svg': 'file' },
   logLevel: 'warning',
   plugins: [iconSubset],
+  // node-fetch (a citation-js dependency) is for node only; the page gets a stand-in.
+  alias: { 'node-fetch': './references/node-fetch-shim.ts' },
 });
 
 await writeFile(path.join(out, 'home.html'), await assembleHtml());

@@ -24,6 +24,7 @@ export {
   readPapersByIds,
   onPapersChanged,
   upsertPaperWith,
+  replacePapers,
 } from './store.ts';
 export type { StoreChange, ProgressFn } from './store.ts';
 export { savePaper } from './save-paper.ts';

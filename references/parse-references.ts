@@ -36,6 +36,7 @@ export interface ParseOptions {
 export const NOT_REFERENCES = 'This file is not BibTeX, RIS or CSL-JSON.';
 // Page-thread time per slice before the window gets a turn.
 const SLICE_MS = 12;
+// Entries per parser call: small enough that one call stays well under a frame budget of long entries.
 const BATCH = 100;
 
 interface BibRecord {
@@ -148,6 +149,25 @@ function bibToCsl(records: BibRecord[]): CslItem[] {
   return plugins.input.chainLink(records, { forceType: '@biblatex/entries+list' }) as CslItem[];
 }
 
+// Long free-text fields hold no TeX at all in most files, and the parser's
+// TeX reading is word by word: an abstract of plain text would cost most of
+// the parse to come out unchanged. Such fields are set aside and put back.
+const PLAIN_FIELDS: Record<string, string> = { abstract: 'abstract' };
+const TEX_SIGNS = /[\\{}$~]|--|''|``/;
+
+function setAsidePlain(rec: BibRecord): { rec: BibRecord; plain: CslItem } {
+  const plain: CslItem = {};
+  let properties: Record<string, unknown> | null = null;
+  for (const [field, target] of Object.entries(PLAIN_FIELDS)) {
+    const v = rec.properties[field];
+    if (typeof v !== 'string' || TEX_SIGNS.test(v)) continue;
+    properties ??= { ...rec.properties };
+    delete properties[field];
+    if (v.trim()) plain[target] = v;
+  }
+  return { rec: properties ? { ...rec, properties } : rec, plain };
+}
+
 async function readBibtex(text: string, skipped: SkippedEntry[], opts: ParseOptions): Promise<Array<{ item: CslItem; label: string }>> {
   const entries = splitBibtex(text);
   const step = slicer(opts);
@@ -223,7 +243,8 @@ async function readBibtex(text: string, skipped: SkippedEntry[], opts: ParseOpti
   const out: Array<{ item: CslItem; label: string }> = [];
   for (let at = 0; at < records.length; at += BATCH) {
     const slice = records.slice(at, at + BATCH);
-    const own = slice.map((s) => s.rec);
+    const asides = slice.map((s) => setAsidePlain(s.rec));
+    const own = asides.map((a) => a.rec);
     let items: CslItem[] | null = null;
     try {
       items = bibToCsl([...own, ...parentsOf(own)]).slice(0, own.length);
@@ -234,13 +255,13 @@ async function readBibtex(text: string, skipped: SkippedEntry[], opts: ParseOpti
       let item = items?.[i];
       if (!item) {
         try {
-          [item] = bibToCsl([s.rec, ...parentsOf([s.rec])]);
+          [item] = bibToCsl([own[i], ...parentsOf([own[i]])]);
         } catch (err) {
           skipped.push({ key: s.label, reason: firstLine(err) });
           return;
         }
       }
-      out.push({ item, label: s.label });
+      out.push({ item: { ...item, ...asides[i].plain }, label: s.label });
     });
     await step(0.6 + (0.3 * (at + slice.length)) / records.length);
   }

@@ -10,6 +10,7 @@
 // "duplicates" runs from a press on "Find Duplicates" to the dialog's count
 // over the imported library. "longest task" is the longest page-thread task
 // over 50 ms during the work (0: none). Figures are medians, in milliseconds.
+// On a loaded machine every figure stretches; compare the ratio within one run.
 import { chromium } from '@playwright/test';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
@@ -83,6 +84,9 @@ async function importOnce(file) {
     }, { capture: true });
     new MutationObserver(() => {
       const text = document.getElementById('toastMsg').textContent;
+      // Parsing takes the progress to 70 %, the write the rest.
+      const pct = /^Importing… (\d+)%/.exec(text);
+      if (pct && Number(pct[1]) >= 70 && window.__parsed === undefined) window.__parsed = performance.now() - window.__t0;
       if (/^(Imported \d|Import failed)/.test(text) && window.__ms === undefined) {
         window.__ms = performance.now() - window.__t0;
         window.__stall = window.__stop();
@@ -93,7 +97,7 @@ async function importOnce(file) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Import References').click()]);
   await chooser.setFiles(file);
   await page.waitForFunction(() => window.__ms !== undefined, null, { timeout: 600_000 });
-  const r = await page.evaluate(() => ({ ms: window.__ms, stall: window.__stall, notice: window.__notice }));
+  const r = await page.evaluate(() => ({ ms: window.__ms, parsed: window.__parsed ?? 0, stall: window.__stall, notice: window.__notice }));
   return { ...r, context, page };
 }
 
@@ -156,6 +160,7 @@ for (const n of SIZES) {
   const bulk = median(bulks);
   console.log(`\n${n} BibTeX entries (${imports[0].notice})`);
   console.log(`  import            ${f(imp)}   longest task ${median(imports.map((r) => r.stall))} ms`);
+  console.log(`    of which parsing ${f(median(imports.map((r) => r.parsed)))}`);
   console.log(`  bulk write        ${f(bulk)}   (${papers.length} Papers)`);
   console.log(`  import/bulk write ${(imp / bulk).toFixed(2)}`);
   console.log(`  find duplicates   ${f(dup.ms)}   longest task ${dup.stall} ms   (${dup.count})`);

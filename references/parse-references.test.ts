@@ -42,6 +42,19 @@ test('a BibTeX export: accents, macros, crossref, Persian, and one broken entry 
   assert.equal(records.length, 5);
 });
 
+test('abstracts: TeX is read, plain text comes through unchanged', async () => {
+  const cases: Array<[abstract: string, expected: string]> = [
+    ["Plain text, with an apostrophe's and 50 percent.", "Plain text, with an apostrophe's and 50 percent."],
+    ['Pages 1--9 and ``quoted\'\' text', 'Pages 1\u20139 and \u201Cquoted\u201D text'],
+    ['M{\\"u}ller at 50\\%', 'Müller at 50%'],
+    ['پژوهش در   داده‌ها', 'پژوهش در داده‌ها'],
+  ];
+  for (const [abstract, expected] of cases) {
+    const { records } = await parseReferences(`@article{k, title = {T}, abstract = {${abstract}}}`);
+    assert.equal(records[0].abstract, expected, abstract);
+  }
+});
+
 test('a RIS export and a CSL-JSON list', async () => {
   const ris = await parseReferences(fixture('database export with several authors.ris'));
   assert.equal(ris.format, 'RIS');

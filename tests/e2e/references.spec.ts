@@ -31,6 +31,8 @@ async function exportAs(page: Page, format: 'bibtex' | 'ris' | 'csl', scope: 'li
 }
 
 test('import through the sidebar: notice, skipped entry named, duplicates merged, curation kept', async ({ page, tid }) => {
+  // Three imports in one test: allowed more time on a loaded machine.
+  test.slow();
   await openApp(page, tid);
   const chooser = page.locator('#refsFileInput');
   expect(await chooser.getAttribute('accept')).toBe('.bib,.ris,.json,.txt');
@@ -123,21 +125,27 @@ test('Find Duplicates lists the groups; a merge asks first and leaves one Paper'
   await expect(page.locator('#dupCount')).toHaveText('0 groups');
 });
 
-test('export the library and a search, and import the export into an empty library', async ({ page, tid, browser }) => {
-  await openApp(page, tid, { noHost: true });
+/** A library of the CSL-JSON list and the BibTeX export (8 Papers). */
+async function importBoth(page: Page): Promise<Rec[]> {
   await importFile(page, CSL);
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 3, merged 0 duplicates, skipped 0');
   await importFile(page, BIB);
   await expect(page.locator('#toastMsg')).toHaveText('Imported 5, merged 0 duplicates, skipped 1');
-  const library = await store<Rec[]>(page, 'readAllPapers');
+  return store<Rec[]>(page, 'readAllPapers');
+}
 
+test('export the whole library or only the current search', async ({ page, tid }) => {
+  await openApp(page, tid, { noHost: true });
+  await importBoth(page);
   const bib = await exportAs(page, 'bibtex', 'library');
   expect(bib.name).toBe('LumeoLibrary.bib');
   await expect(page.locator('#toastMsg')).toHaveText('Exported 8 references to LumeoLibrary.bib');
   expect(bib.text).toContain('@article{muller2019dna,');
   expect(bib.text).toContain('title = {{The DNA of Networks: Growth \\& Decay}}');
   expect(bib.text).toContain('تحلیل شبكه‌های اجتماعی');
+  const csl = await exportAs(page, 'csl', 'library');
+  expect(JSON.parse(csl.text)).toHaveLength(8);
 
-  // The current search only.
   await page.locator('#libSearch').fill('sleep');
   await page.locator('#libSearch').press('p');
   await page.locator('#libSearch').press('Backspace');
@@ -146,20 +154,22 @@ test('export the library and a search, and import the export into an empty libra
   expect(ris.name).toBe('LumeoSearch.ris');
   expect(ris.text.match(/^TY {2}- /gm)).toHaveLength(1);
   expect(ris.text).toContain('TI  - Sleep and memory consolidation');
-  const csl = await exportAs(page, 'csl', 'library');
-  expect(JSON.parse(csl.text)).toHaveLength(8);
+});
 
-  // Into another machine's empty library: the same Papers' fields come back.
+test('a BibTeX export imported into an empty library gives back the same Papers', async ({ page, tid, browser }) => {
+  // Two libraries in one test: allowed more time on a loaded machine.
+  test.slow();
+  await openApp(page, tid, { noHost: true });
+  const library = await importBoth(page);
+  const bib = await exportAs(page, 'bibtex', 'library');
   const context2 = await browser.newContext();
   const page2 = await context2.newPage();
   await openApp(page2, tid);
   await importFile(page2, { name: 'LumeoLibrary.bib', mimeType: 'text/plain', buffer: Buffer.from(bib.text) });
   await expect(page2.locator('#toastMsg')).toHaveText('Imported 8, merged 0 duplicates, skipped 0');
-  const fields = (p: Rec) => [p.title, p.author, p.year, p.venue, p.doi, p.abstract, p.tags, p.pages, p.volume, p.issue, p.url];
+  const fields = (p: Rec) => [p.title, p.author, p.year, p.venue, p.doi, p.abstract, p.tags, p.notes, p.pages, p.volume, p.issue, p.url, p.status];
   const back = await store<Rec[]>(page2, 'readAllPapers');
-  const sortKey = (p: Rec) => String(p.title);
   expect(back.map(fields).sort()).toEqual(library.map(fields).sort());
-  expect(back.map(sortKey).sort()).toEqual(library.map(sortKey).sort());
   await context2.close();
 });
 

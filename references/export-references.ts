@@ -26,7 +26,7 @@ export async function exportReferences(format: ExportFormat, scope: ExportScope)
   const name = `${scope === 'library' ? 'LumeoLibrary' : 'LumeoSearch'}.${f.ext}`;
   const blob = new Blob([f.write(papers)], { type: `${f.type};charset=utf-8` });
   const outcome = await downloadBlob(blob, name);
-  if (outcome.ok) showToast(`Exported ${papers.length} references to ${outcome.file}`);
+  if (outcome.ok) showToast(`Exported ${papers.length} ${papers.length === 1 ? 'reference' : 'references'} to ${outcome.file}`);
   else {
     showToast(`Export failed: ${outcome.error}`);
     debugLog(`Export to ${name} failed: ${outcome.error}`, 'err');

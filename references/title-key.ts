@@ -28,10 +28,13 @@ const LETTER_FOLD: Record<string, string> = {
 };
 const FOLDABLE = /[يىكةۀı]/g;
 const EASTERN_DIGITS = /[۰-۹٠-٩]/g;
+const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
 
 /** The title folded for comparison; "" when the title has no letters or digits. */
 export function normaliseTitle(v: unknown): string {
   if (typeof v !== 'string') return '';
+  // Printable ASCII has no marks or letter forms to fold: the same result, a good deal sooner.
+  if (PRINTABLE_ASCII.test(v)) return v.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
   return v
     .normalize('NFKD')
     .replace(/[\p{M}\u0640]/gu, '')

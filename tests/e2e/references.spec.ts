@@ -182,5 +182,5 @@ test('the host reports where the export landed', async ({ page, tid }) => {
   await page.evaluate(() =>
     window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'LumeoLibrary.bib', file: 'LumeoLibrary (1).bib', ok: true } })),
   );
-  await expect(page.locator('#toastMsg')).toHaveText('Exported 1 references to LumeoLibrary (1).bib');
+  await expect(page.locator('#toastMsg')).toHaveText('Exported 1 reference to LumeoLibrary (1).bib');
 });

@@ -36,8 +36,9 @@ export interface ParseOptions {
 export const NOT_REFERENCES = 'This file is not BibTeX, RIS or CSL-JSON.';
 // Page-thread time per slice before the window gets a turn.
 const SLICE_MS = 12;
-// Entries per parser call: small enough that one call stays well under a frame budget of long entries.
-const BATCH = 100;
+// Entries per parser call. The window gets its turn only between calls;
+// 50 entries with long abstracts measured about 30 ms a call.
+const BATCH = 50;
 
 interface BibRecord {
   type: string;

@@ -34,6 +34,7 @@ import { wireWriting, wireQuickCite } from '../writing/index.ts';
 import { wireDiscovery } from '../discovery/index.ts';
 import { wireReading } from '../reading/index.ts';
 import { wireTools } from '../tools/index.ts';
+import { wireReferences } from '../references/index.ts';
 
 /** The page's scripting surface for diagnostics and end-to-end tests: this list and nothing else. */
 const scriptingSurface = {
@@ -96,6 +97,7 @@ function start(): void {
   wireDiscovery();
   wireReading();
   wireTools();
+  wireReferences();
   nav('search');
   wireQuickCite();
   installLinkRouting();

@@ -4,7 +4,7 @@ import { onViewEntry } from '../workspace/index.ts';
 import { renderLibrary } from './library-list.ts';
 import { renderKanban } from './kanban.ts';
 import { renderAnalytics, preloadChartsOnHover } from './analytics.ts';
-export { renderLibrary } from './library-list.ts';
+export { renderLibrary, shownLibraryPapers } from './library-list.ts';
 export { highlightText } from './highlight.ts';
 export {
   loadLibDetail,

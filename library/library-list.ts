@@ -218,6 +218,11 @@ export async function renderLibrary(): Promise<void> {
   drawList(entries, terms.text);
 }
 
+/** The Papers the list shows after its last redraw, in its order (the current search's result). */
+export function shownLibraryPapers(): readonly Paper[] {
+  return shown ? shown.entries.map((e) => e.paper) : [];
+}
+
 function drawList(entries: readonly ResultEntry[], query: string): void {
   const list = el('libList');
   if (!list) return;

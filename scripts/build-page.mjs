@@ -78,6 +78,8 @@ const result = await esbuild.build({
   logLevel: 'warning',
   plugins: [iconSubset],
   metafile: true,
+  // node-fetch (a citation-js dependency) is for node only; the page gets a stand-in.
+  alias: { 'node-fetch': './references/node-fetch-shim.ts' },
 });
 
 await writeFile(path.join(out, 'home.html'), await assembleHtml());

@@ -25,6 +25,7 @@ export {
   onPapersChanged,
   upsertPaperWith,
   updatePaperFieldsIf,
+  replacePapers,
 } from './store.ts';
 export type { StoreChange, ProgressFn, GuardedWrite } from './store.ts';
 export { savePaper } from './save-paper.ts';

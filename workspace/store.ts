@@ -371,6 +371,19 @@ export async function deletePaper(id: string): Promise<void> {
   committed([], [id]);
 }
 
+/** Stores `puts` and removes `deleteIds` in one transaction: all of it happens or none. */
+export async function replacePapers(puts: readonly Paper[], deleteIds: readonly string[]): Promise<void> {
+  puts.forEach((rec, i) => requireTextId(rec, `Record ${i + 1}`));
+  const snaps = puts.map((p) => snapshot(p) ?? p);
+  await ready();
+  const t = table();
+  await bare(db!.transaction('rw', t, async () => {
+    await t.bulkPut(snaps);
+    await t.bulkDelete([...deleteIds]);
+  }));
+  committed(snaps.map((p) => deepFreeze(p)), deleteIds);
+}
+
 /**
  * Upserts a list of records in one transaction: all are stored or none. Each
  * is stored exactly as given. `onProgress` hears the share written so far.

@@ -10,6 +10,8 @@ CONFIGURE := cmake -S . -B $(BUILD)/cmake -DCMAKE_BUILD_TYPE=Release
 PAGE_SOURCES := $(shell find app workspace discovery library writing reading graph tools references pages \
 	-type f 2>/dev/null) scripts/build-page.mjs package-lock.json tsconfig.json
 
+
+.PHONY: demo
 .PHONY: bootstrap build page host host-tests run test test-host-unit test-host-func test-unit \
 	test-e2e bench install clean
 
@@ -52,6 +54,10 @@ test-e2e:
 # The start-up benchmark drives the host through the test probe.
 bench: host-tests
 	bash bench/run.sh
+
+# The fake services and the app's test build pointed at them, with a sample library.
+demo: bootstrap host-tests
+	bash scripts/demo.sh
 
 install: build
 	cmake --install $(BUILD)/cmake

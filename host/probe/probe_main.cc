@@ -2,7 +2,7 @@
 //
 //   lumeo-dravo-probe [--scenario FILE]... [--expect-downloads N] [--timeout SECONDS]
 //                     [--pause MS] [--stay] [--ready] [--exit-when-ready] [--console]
-//                     [--fixture-page] [--unique] [--each-window]
+//                     [--fixture-page] [--unique] [--each-window] [--page-script FILE]
 //
 // --unique makes the probe a single-instance application like the product (by default probes
 // never meet each other); --each-window runs the i-th scenario in the i-th main window once its
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     bool fixture_page = false;
     bool unique = false;
     bool each_window = false;
+    std::string page_script;
     int pause_ms = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -79,6 +80,16 @@ int main(int argc, char** argv) {
             scenarios.push_back(text.str());
             if (scenarios.back().empty()) {
                 std::cerr << "probe: empty or missing scenario\n";
+                return 2;
+            }
+        } else if (arg == "--page-script") {
+            // Runs at document start in the page's world, e.g. to point it at the fake services.
+            std::ifstream in(next());
+            std::stringstream text;
+            text << in.rdbuf();
+            page_script = text.str();
+            if (page_script.empty()) {
+                std::cerr << "probe: empty or missing page script\n";
                 return 2;
             }
         } else if (arg == "--expect-downloads") {
@@ -126,8 +137,9 @@ int main(int argc, char** argv) {
 
     lumeo::platform::hooks hooks;
     hooks.console_to_stdout = console;
+    hooks.extra_page_script = page_script;
     if (ready) {
-        hooks.extra_page_script = ready_script;
+        hooks.extra_page_script += ready_script;
         hooks.probe_handler = "probe";
         hooks.on_probe_message = [&](const std::string&) {
             say("READY " + std::to_string(g_get_real_time() / 1000));

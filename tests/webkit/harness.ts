@@ -220,11 +220,53 @@ export function allPapers(driver: WebDriver): Promise<Array<Record<string, unkno
   );
 }
 
-/** The text a user sees in the notice area, once it shows `text`. */
+/**
+ * Waits for the notice area to show `text`. Read as text content: the notice fades in, and the
+ * driver's visibility rule calls it hidden while it does.
+ */
 export async function toastSays(driver: WebDriver, text: string): Promise<void> {
-  await eventually(`notice "${text}"`, () => driver.findElement(By.css('#toastMsg')).getText(), (t) => t === text);
+  await eventually(
+    `notice "${text}"`,
+    () => driver.executeScript<string>(`const t = document.getElementById('toastMsg'); return t ? t.textContent : '';`),
+    (t) => t === text,
+  );
 }
 
 export function visibleText(el: WebElement): Promise<string> {
   return el.getText();
+}
+
+/** Writes an archive of these Papers into the profile and returns its path. */
+export function writeArchive(p: Profile, name: string, papers: Array<Record<string, unknown>>): string {
+  const file = path.join(path.dirname(p.home), name);
+  writeFileSync(file, JSON.stringify(papers));
+  return file;
+}
+
+/** Loads an archive the way a user does: the file chosen in the page's file input. */
+export async function loadArchive(driver: WebDriver, file: string): Promise<void> {
+  await driver.findElement(By.css('#fileInput')).sendKeys(file);
+  await toastSays(driver, 'Imported!');
+}
+
+/** Titles of the drawn library rows, top to bottom. */
+export function rowTitles(driver: WebDriver): Promise<string[]> {
+  return driver.executeScript(
+    `return [...document.querySelectorAll('#libList .lib-row')]
+       .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+       .map((r) => r.querySelector('.lib-row-title').textContent);`,
+  );
+}
+
+/** Clicks the library row showing this title and waits for its detail panel. */
+export async function openPaper(driver: WebDriver, title: string): Promise<void> {
+  const rows = await driver.findElements(By.css('#libList .lib-row'));
+  for (const row of rows) {
+    if ((await row.findElement(By.css('.lib-row-title')).getText()) === title) {
+      await row.click();
+      await eventually(`detail of ${title}`, () => driver.findElement(By.css('#libDetail h3')).getText().catch(() => ''), (t) => t === title);
+      return;
+    }
+  }
+  throw new Error(`no row titled ${title}`);
 }

@@ -263,7 +263,8 @@ void application::impl::build_content() {
     std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_message), this);
 
-    const gchar* allow[] = {"lumeo://app/*", nullptr};
+    const std::string own_pages = context.config.scheme + "://app/*";
+    const gchar* allow[] = {own_pages.c_str(), nullptr};
     auto add = [&](const std::string& source, const char* in_world) {
         WebKitUserScript* script =
             in_world ? webkit_user_script_new_for_world(
@@ -418,9 +419,11 @@ void application::impl::on_view_close(WebKitWebView*, gpointer data) {
 
 void application::impl::on_window_destroyed(GtkWidget*, gpointer data) {
     auto* w = static_cast<main_window*>(data);
-    // Its dialog goes first, while the record it clears is still there.
+    // Its dialog goes first, while the record it clears is still there; the view, destroyed
+    // after its window, must not call back into the record either.
     if (w->dialog)
         gtk_widget_destroy(w->dialog);
+    g_signal_handlers_disconnect_by_data(w->view, w);
     impl* self = w->owner;
     auto& list = self->windows;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -436,7 +439,7 @@ void application::impl::on_scheme_request(WebKitURISchemeRequest* request, gpoin
         g_error_free(err);
     };
     std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    if (!uri.starts_with("lumeo://app/"))
+    if (!uri.starts_with(self->context.config.scheme + "://app/"))
         return fail("unknown host in " + std::string(uri));
     const gchar* raw_path = webkit_uri_scheme_request_get_path(request);
     auto path = percent_decode(raw_path ? raw_path : "/");

@@ -322,6 +322,23 @@ instances | instances-bus)
     close_all_titled
     expect_exit "$app" 0
     [[ ! -e $folder/instance.socket ]] || fail "socket left behind"
+    if [[ $case_name == instances ]]; then
+        # A process killed outright leaves its socket, but neither it nor the engine's helpers
+        # still hold the lock: the next start is a first start again.
+        "$LUMEO_APP" >"$work/killed.out" 2>"$work/killed.err" &
+        killed=$!
+        pids+=($killed)
+        wait_until 30 count_titled 1 || fail "no window before the kill"
+        kill -KILL "$killed"
+        wait_until 15 count_titled 0 || fail "the killed process's window stayed"
+        "$LUMEO_APP" >"$work/after.out" 2>"$work/after.err" &
+        after=$!
+        pids+=($after)
+        wait_until 30 count_titled 1 || fail "no window after a killed instance: $(cat "$work/after.err")"
+        windows_belong_to "$after"
+        close_all_titled
+        expect_exit "$after" 0
+    fi
     ;;
 private-folder)
     start_x

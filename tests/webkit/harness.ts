@@ -258,15 +258,15 @@ export function rowTitles(driver: WebDriver): Promise<string[]> {
   );
 }
 
-/** Clicks the library row showing this title and waits for its detail panel. */
+/** Clicks the library row showing this title (once it is drawn) and waits for its detail panel. */
 export async function openPaper(driver: WebDriver, title: string): Promise<void> {
-  const rows = await driver.findElements(By.css('#libList .lib-row'));
-  for (const row of rows) {
-    if ((await row.findElement(By.css('.lib-row-title')).getText()) === title) {
-      await row.click();
-      await eventually(`detail of ${title}`, () => driver.findElement(By.css('#libDetail h3')).getText().catch(() => ''), (t) => t === title);
-      return;
+  const row = await eventually(`a row titled ${title}`, async () => {
+    for (const r of await driver.findElements(By.css('#libList .lib-row'))) {
+      const text = await r.findElement(By.css('.lib-row-title')).getAttribute('textContent').catch(() => '');
+      if (text === title) return r;
     }
-  }
-  throw new Error(`no row titled ${title}`);
+    return null;
+  });
+  await row!.click();
+  await eventually(`detail of ${title}`, () => driver.findElement(By.css('#libDetail h3')).getText().catch(() => ''), (t) => t === title);
 }

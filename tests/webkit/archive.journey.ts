@@ -19,7 +19,7 @@ async function saveArchive(app: Awaited<ReturnType<typeof startApp>>, expected: 
   await toastSays(app.driver, 'Archive Saved');
   const file = path.join(app.profile.downloads, expected);
   // Complete once it parses: the engine writes to a temporary name and renames at the end.
-  return eventually(`${expected} written`, async () => {
+  const papers = await eventually(`${expected} written`, async () => {
     if (!existsSync(file)) return null;
     try {
       return JSON.parse(readFileSync(file, 'utf8')) as Array<Record<string, unknown>>;
@@ -27,6 +27,7 @@ async function saveArchive(app: Awaited<ReturnType<typeof startApp>>, expected: 
       return null;
     }
   });
+  return papers!;
 }
 
 test('archive save: two saves beside an older file, each complete, and one loads back the same library', async () => {

@@ -20,7 +20,7 @@ test('persistence: a kept card and its tags survive a restart; a status survives
     await tags.click();
     await tags.sendKeys('kept across starts', Key.ENTER);
     await toastSays(app.driver, 'Tags Updated');
-    const id = await app.driver.findElement(By.css('#libList .lib-row')).getAttribute('data-id');
+    const id = (await app.driver.findElement(By.css('#libList .lib-row')).getAttribute('data-id')) ?? '';
     assert.match(id, /^S2-/);
     await app.quit();
 

@@ -32,7 +32,7 @@ test('safety: hostile answers and notes run nothing; the snapshot window has no 
     await openPaper(driver, HOSTILE.title);
     const editor = driver.findElement(By.css(`[id="richNote-${HOSTILE.id}"]`));
     assert.equal(await editor.findElement(By.css('b')).getText(), 'kept');
-    assert.doesNotMatch(await editor.getAttribute('innerHTML'), /onerror|<script|javascript:/);
+    assert.doesNotMatch((await editor.getAttribute('innerHTML')) ?? '', /onerror|<script|javascript:/);
     // The library list and the detail panel drew the hostile title as text.
     assert.equal((await driver.findElements(By.css('#libList img, #libDetail h3 img'))).length, 0);
 

@@ -131,6 +131,10 @@ struct main_window {
     WebKitWebView* view = nullptr;
     bool page_loaded = false;
     GtkWidget* dialog = nullptr; // the page's open dialog, if any
+    bool close_asked = false;    // a close is waiting for the page's answer
+    // The engine's close signal is not the page's last word (see on_view_close).
+    enum class unload_answer { none, stay, leave } answer = unload_answer::none;
+    bool close_signalled = false;
 };
 
 struct application::impl {
@@ -203,6 +207,7 @@ struct application::impl {
     static void on_child_close(WebKitWebView* child, gpointer);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
     static void on_view_close(WebKitWebView*, gpointer data);
+    void close_unless_kept(main_window* w);
     static void on_window_destroyed(GtkWidget* widget, gpointer data);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
@@ -404,17 +409,58 @@ gboolean application::impl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
         gtk_window_present(GTK_WINDOW(w->dialog));
         return TRUE;
     }
-    // A page that no longer answers cannot ask anything: let the window go.
-    if (!webkit_web_view_get_is_web_process_responsive(w->view))
+    // A page that is merely busy answers later; one that still does not answer when asked a
+    // second time cannot ask anything, so the window goes.
+    if (w->close_asked && !webkit_web_view_get_is_web_process_responsive(w->view))
         return FALSE;
+    w->close_asked = true;
+    w->answer = main_window::unload_answer::none;
+    w->close_signalled = false;
     webkit_web_view_try_close(w->view);
     return TRUE;
 }
 
-void application::impl::on_view_close(WebKitWebView*, gpointer data) {
+// Carries out a close the page has not objected to.
+void application::impl::close_unless_kept(main_window* w) {
+    if (!w->close_signalled || w->dialog)
+        return; // not asked, or the page's open question decides
+    w->close_signalled = false;
+    if (w->answer == main_window::unload_answer::stay)
+        return;
+    gtk_widget_destroy(w->window);
+}
+
+// The engine gives the page only 50 ms to answer a close request (again after its question is
+// answered) and then closes anyway, so on a busy machine a page's "stay" was overruled, or its
+// question never shown. The signal is therefore checked: the window stays while the page's
+// question is open or after it was answered "stay"; otherwise one round trip through the web
+// process lets a question still on its way arrive first (it is answered before the trip ends).
+void application::impl::on_view_close(WebKitWebView* view, gpointer data) {
     auto* w = static_cast<main_window*>(data);
-    if (w->window)
-        gtk_widget_destroy(w->window);
+    w->close_signalled = true;
+    if (w->dialog || w->answer == main_window::unload_answer::stay) {
+        w->owner->close_unless_kept(w);
+        return;
+    }
+    const int index = w->index;
+    impl* self = w->owner;
+    struct trip {
+        impl* self;
+        int index;
+    };
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            std::unique_ptr<trip> t(static_cast<trip*>(data));
+            // A failure (e.g. a crashed page) also means nothing more will be asked.
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            if (value)
+                g_object_unref(value);
+            if (main_window* w = t->self->find_window(t->index))
+                t->self->close_unless_kept(w);
+        },
+        new trip{self, index});
 }
 
 void application::impl::on_window_destroyed(GtkWidget*, gpointer data) {
@@ -653,7 +699,7 @@ namespace detail {
 struct dialog_state {
     WebKitScriptDialog* request;
     GtkWidget* entry;
-    GtkWidget** shown; // the window's record of its open dialog
+    main_window* window;
 };
 
 void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
@@ -661,8 +707,12 @@ void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
     const bool accepted = response == GTK_RESPONSE_OK;
     switch (webkit_script_dialog_get_dialog_type(state->request)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(state->request, accepted);
+        break;
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
         webkit_script_dialog_confirm_set_confirmed(state->request, accepted);
+        state->window->answer =
+            accepted ? main_window::unload_answer::leave : main_window::unload_answer::stay;
         break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
         // Not setting a text answers the prompt with null, as Cancel does in a browser.
@@ -678,10 +728,29 @@ void on_dialog_response(GtkDialog* widget, gint response, gpointer data) {
 
 void on_dialog_destroyed(GtkWidget*, gpointer data) {
     auto* state = static_cast<dialog_state*>(data);
-    *state->shown = nullptr;
+    // The page has answered whatever was asked of it.
+    main_window* w = state->window;
+    w->dialog = nullptr;
+    w->close_asked = false;
     webkit_script_dialog_close(state->request);
     webkit_script_dialog_unref(state->request);
     delete state;
+    // A close the engine signalled while the question was open is decided now, once this
+    // dialog is gone.
+    if (w->close_signalled) {
+        struct later {
+            application::impl* self;
+            int index;
+        };
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<later> l(static_cast<later*>(data));
+                if (main_window* w = l->self->find_window(l->index))
+                    l->self->close_unless_kept(w);
+                return G_SOURCE_REMOVE;
+            },
+            new later{w->owner, w->index});
+    }
 }
 
 } // namespace detail
@@ -703,7 +772,7 @@ gboolean application::impl::on_script_dialog(WebKitWebView*, WebKitScriptDialog*
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     if (w->owner->observe.on_dialog)
         w->owner->observe.on_dialog(title, message);
-    auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr, &w->dialog};
+    auto* state = new detail::dialog_state{webkit_script_dialog_ref(request), nullptr, w};
     w->dialog = dialog;
     switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:

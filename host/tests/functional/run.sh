@@ -423,7 +423,8 @@ dialogs)
     found main_window >/dev/null || fail "main window gone although told to stay"
     xdotool mousemove --window "$main" 600 500 click 1
     "$LUMEO_X11_CLOSE" "$main"
-    wait_until 15 has_dialog || fail "closing did not ask again"
+    wait_until 15 has_dialog ||
+        fail "closing did not ask again (probe $(kill -0 "$probe" 2>/dev/null && echo running || echo ended), $(titled | wc -l) windows)"
     dialog=$(found dialog_window) || fail "the dialog went away"
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     # "Leave Page" is the right-hand button of the two along the bottom.

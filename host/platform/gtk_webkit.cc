@@ -250,8 +250,8 @@ void application::impl::build_web_context() {
     g_signal_connect(web_context.get(), "download-started", G_CALLBACK(on_download_started), this);
     if (observe.automation) {
         webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
-        g_signal_connect(web_context.get(), "automation-started",
-                         G_CALLBACK(on_automation_started), this);
+        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         this);
     }
 }
 
@@ -325,8 +325,8 @@ main_window* application::impl::open_main_window(bool automated) {
 
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                            "user-content-manager", content.get(), "settings",
-                                           settings.get(), "is-controlled-by-automation",
-                                           automated, nullptr));
+                                           settings.get(), "is-controlled-by-automation", automated,
+                                           nullptr));
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
     g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), this);

@@ -13,7 +13,7 @@ PAGE_SOURCES := $(shell find app workspace discovery library writing reading gra
 
 .PHONY: demo
 .PHONY: bootstrap build page host host-tests run test test-host-unit test-host-func test-unit \
-	test-e2e bench install clean
+	test-e2e test-webkit bench install clean
 
 bootstrap:
 	bash scripts/bootstrap.sh
@@ -50,6 +50,10 @@ test-unit:
 
 test-e2e:
 	npm run --silent test:e2e
+
+# The journeys in the real engine drive the host's WebDriver test executable.
+test-webkit: host-tests
+	npm run --silent test:webkit
 
 # The start-up benchmark drives the host through the test probe.
 bench: host-tests

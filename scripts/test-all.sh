@@ -24,6 +24,10 @@ count() { # layer log exit-code
       # A test that passed on its retry counts as passed; the runner lists it as flaky above.
       flaky=$(grep -E '^ +[0-9]+ flaky' "$log" | awk '{s+=$1} END {print s+0}')
       pass=$((pass + flaky)) ;;
+    real-engine)
+      line=$(grep -E '^Real-engine journeys: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+      if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+        pass=${BASH_REMATCH[1]}; fail=${BASH_REMATCH[2]}; fi ;;
   esac
   # A layer that broke before reporting still counts as a failure.
   if [[ $rc -ne 0 && $fail -eq 0 ]]; then fail=1; fi
@@ -55,6 +59,7 @@ run_layer host-unit ctest --test-dir build/cmake -L unit --output-on-failure
 run_layer workspace-unit npm run --silent test:unit
 run_layer host-functional ctest --test-dir build/cmake -L functional --output-on-failure
 run_layer end-to-end npm run --silent test:e2e
+run_layer real-engine npm run --silent test:webkit
 
 if ((${#failed_layers[@]})); then echo "Failed layers: ${failed_layers[*]}"; fi
 echo "$total_pass passed, $total_fail failed"

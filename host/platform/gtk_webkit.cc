@@ -148,6 +148,7 @@ struct application::impl {
     std::unique_ptr<instance_lock> lock;
     bool handed_over = false; // another process of this user opens the window
     bool running = false;
+    bool held = false; // automation: alive until the driver's first window
 
     // Shared by every main window: one web context, so one storage process and one store.
     object_ptr<WebKitWebContext> web_context;
@@ -169,7 +170,7 @@ struct application::impl {
     void build_web_context();
     void build_content();
     WebKitSettings* make_settings(bool javascript);
-    void open_main_window();
+    main_window* open_main_window(bool automated = false);
     main_window* find_window(int index);
     void report_download(WebKitDownload* download, bool ok, const std::string& reason);
 
@@ -180,6 +181,9 @@ struct application::impl {
                             window_kind opener);
 
     static void on_activate(GApplication*, gpointer data);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer data);
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data);
@@ -244,6 +248,11 @@ void application::impl::build_web_context() {
     webkit_web_context_register_uri_scheme(web_context.get(), context.config.scheme.c_str(),
                                            on_scheme_request, this, nullptr);
     g_signal_connect(web_context.get(), "download-started", G_CALLBACK(on_download_started), this);
+    if (observe.automation) {
+        webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
+        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         this);
+    }
 }
 
 void application::impl::build_content() {
@@ -305,7 +314,7 @@ void application::impl::build_shared() {
                                         context.icon.width * 4, nullptr, nullptr));
 }
 
-void application::impl::open_main_window() {
+main_window* application::impl::open_main_window(bool automated) {
     build_shared();
     const window_config& wc = context.config.windows.front();
     auto entry = std::make_unique<main_window>();
@@ -316,14 +325,16 @@ void application::impl::open_main_window() {
 
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                            "user-content-manager", content.get(), "settings",
-                                           settings.get(), nullptr));
+                                           settings.get(), "is-controlled-by-automation", automated,
+                                           nullptr));
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
     g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(w->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
-    g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
+    if (!automated)
+        g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w->window), wc.title.c_str());
@@ -340,6 +351,7 @@ void application::impl::open_main_window() {
 
     webkit_web_view_load_uri(w->view, context.config.start_url.c_str());
     gtk_widget_show_all(w->window);
+    return w;
 }
 
 main_window* application::impl::find_window(int index) {
@@ -350,7 +362,42 @@ main_window* application::impl::find_window(int index) {
 }
 
 void application::impl::on_activate(GApplication*, gpointer data) {
-    static_cast<impl*>(data)->open_main_window();
+    auto* self = static_cast<impl*>(data);
+    if (!self->observe.automation) {
+        self->open_main_window();
+        return;
+    }
+    // The context meets the driver when it is made; the driver then asks for the windows.
+    self->build_shared();
+    if (!self->held) {
+        g_application_hold(G_APPLICATION(self->gtk_app));
+        self->held = true;
+    }
+}
+
+void application::impl::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                              gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->context.config.product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(self->context.config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, guint64(major), guint64(minor), guint64(micro));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebView* application::impl::on_automation_create_view(WebKitAutomationSession*,
+                                                            gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    main_window* w = self->open_main_window(true);
+    // From now on the open windows keep the application running, as in the product.
+    if (self->held) {
+        self->held = false;
+        g_application_release(G_APPLICATION(self->gtk_app));
+    }
+    return w->view;
 }
 
 // Closing asks the page first, so its before-unload confirmation is shown and honoured; the

@@ -23,6 +23,9 @@ struct hooks {
     std::function<void(const std::string& path)> on_download_finished;
     std::function<void(const std::string& message)> on_download_failed;
     std::function<void(const std::string& title, const std::string& message)> on_dialog;
+    // WebDriver: the context allows automation, and main windows are made only when the
+    // driver asks for one (views it controls, whose dialogs it answers itself).
+    bool automation = false;
 };
 
 // Opens an address with the desktop's default handler through GIO, without a shell.

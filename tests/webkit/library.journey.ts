@@ -1,0 +1,87 @@
+// Library: a 2,000-Paper archive chosen in the file input, typed searches in English and
+// Persian, the detail panel edited (status, tags, notes with the toolbar), and its DOI link.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startApp, writeArchive, loadArchive, rowTitles, openPaper, stored, toastSays, openedAddresses, eventually, By, Key,
+} from './harness.ts';
+
+const TARGET = { id: 'CR-target', title: 'Neural machine translation of Persian', author: 'Rahimi', year: 2022, doi: '10.1000/nmt(2)', tags: 'nlp', timestamp: 3_000_000 };
+const PERSIAN = { id: 'SIM-fa', title: 'دیوان حافظ و یادگیری ماشین', author: 'محمدی', year: 2023, tags: 'ml', timestamp: 3_000_001 };
+
+function library(): Array<Record<string, unknown>> {
+  const filler = Array.from({ length: 1998 }, (_, i) => ({
+    id: `S2-${String(i).padStart(5, '0')}`,
+    title: `Filler study ${i} on graph retrieval`,
+    author: `Author ${i % 97}`,
+    year: 1990 + (i % 30),
+    tags: i % 2 ? 'graphs' : 'ir',
+    status: 'toread',
+    notes: '',
+    timestamp: 1_000_000 + i,
+  }));
+  return [...filler, TARGET, PERSIAN];
+}
+
+async function typeSearch(driver: import('selenium-webdriver').WebDriver, text: string): Promise<void> {
+  const box = driver.findElement(By.css('#libSearch'));
+  await box.click();
+  // The chord stands alone: typed after it in the same call, WebKit's driver keeps Control down.
+  await box.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+  await box.sendKeys(text);
+}
+
+test('library: an archive loaded, typed searches, the detail panel edited and its DOI opened once', async () => {
+  const app = await startApp('library');
+  const { driver } = app;
+  try {
+    await loadArchive(driver, writeArchive(app.profile, 'library.Lumeo', library()));
+    await eventually('library count', () => driver.findElement(By.css('#libStats')).getText(), (t) => t === 'Docs: 2000 | Ready');
+    assert.ok(await driver.findElement(By.css('#view-library')).isDisplayed());
+    // Newest first.
+    assert.deepEqual((await rowTitles(driver)).slice(0, 2), [PERSIAN.title, TARGET.title]);
+
+    await typeSearch(driver, 'translation');
+    await eventually('English search', () => rowTitles(driver), (t) => t.length === 1 && t[0] === TARGET.title);
+    await typeSearch(driver, 'حافظ');
+    await eventually('Persian search', () => rowTitles(driver), (t) => t.length === 1 && t[0] === PERSIAN.title);
+    await typeSearch(driver, 'translation');
+    await eventually('English search again', () => rowTitles(driver), (t) => t.length === 1);
+
+    await openPaper(driver, TARGET.title);
+    const panel = driver.findElement(By.css('#libDetail'));
+    await panel.findElement(By.css('.lib-status-select option[value="reading"]')).click();
+    await toastSays(driver, 'Status Updated');
+    await eventually('status badge', () => panel.findElement(By.css('.status-badge')).getText(), (t) => t === 'READING');
+    assert.equal((await stored(driver, TARGET.id))!.status, 'reading');
+
+    const tags = driver.findElement(By.css('#libDetail .lib-tags-input'));
+    await tags.click();
+    await tags.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await tags.sendKeys('review, مرور', Key.ENTER);
+    await toastSays(driver, 'Tags Updated');
+    await eventually('stored tags', async () => (await stored(driver, TARGET.id))!.tags, (t) => t === 'review, مرور');
+
+    const editor = driver.findElement(By.css(`[id="richNote-${TARGET.id}"]`));
+    await editor.click();
+    await editor.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await editor.sendKeys('Key finding');
+    await editor.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await driver.findElement(By.css('#libDetail button[title="Bold"]')).click();
+    await driver.findElement(By.css('#libDetail .lib-save-notes')).click();
+    await toastSays(driver, 'Notes Saved');
+    const after = await stored(driver, TARGET.id);
+    assert.match(String(after!.notes), /^<(b|strong)>Key finding<\/(b|strong)>$/);
+    assert.equal(after!.status, 'reading');
+    assert.equal(after!.timestamp, TARGET.timestamp);
+
+    const doi = driver.findElement(By.xpath("//*[@id='libDetail']//a[normalize-space(.)='DOI / Source']"));
+    await doi.click();
+    await eventually('handler launches', async () => openedAddresses(app.profile), (a) => a.length > 0);
+    await driver.sleep(1500);
+    assert.deepEqual(openedAddresses(app.profile), ['https://doi.org/10.1000/nmt(2)']);
+    assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');
+  } finally {
+    await app.quit();
+  }
+});

@@ -210,13 +210,10 @@ test('Refresh five times leaves one frame loop; a hidden graph draws nothing', a
 test('concept path: two picks send one "Graph Insight" paragraph, titles as text', async ({ page, tid }) => {
   await prepare(page);
   await openApp(page, tid);
-  // The writer's editor as the draft to append to.
+  // The writer's draft holds one paragraph of the user's.
   await page.evaluate(() => {
-    const ed = document.createElement('div');
-    ed.setAttribute('contenteditable', 'true');
-    ed.id = 'testDraft';
-    ed.append(Object.assign(document.createElement('p'), { textContent: 'My draft.' }));
-    document.getElementById('view-writer')!.append(ed);
+    const ed = document.querySelector<HTMLElement>('#view-writer .writer-editor')!;
+    ed.replaceChildren(Object.assign(document.createElement('p'), { textContent: 'My draft.' }));
   });
   await seed(page, [
     { id: 'CR-x', title: '<img src=x onerror="window.__hit=1">', author: 'P', source: 'Crossref' },
@@ -237,7 +234,7 @@ test('concept path: two picks send one "Graph Insight" paragraph, titles as text
   await expect(page.locator('#view-nexus')).toBeVisible();
   await expect.poll(() => findNode(page, '#ff00ff')).toBeNull();
 
-  const draft = page.locator('#testDraft');
+  const draft = page.locator('#view-writer .writer-editor');
   await expect(draft.locator('p')).toHaveCount(2);
   await expect(draft.locator('p').nth(1)).toHaveText('Graph Insight: The connection between "<img src=x oner" and "<b>Bold</b> cla" can be explored.');
   await expect(draft.locator('p').nth(1).locator('b')).toHaveText('Graph Insight:');

@@ -175,6 +175,7 @@ test('a BibTeX export imported into an empty library gives back the same Papers'
 
 test('the host reports where the export landed', async ({ page, tid }) => {
   await openApp(page, tid);
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await store(page, 'bulkUpsertPapers', [{ id: 'S2-1', title: 'One', author: 'Ann Lee', year: 2020, timestamp: 1 }]);
   await page.getByText('Library', { exact: true }).click();
   await page.getByRole('button', { name: 'Export References' }).click();

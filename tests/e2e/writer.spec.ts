@@ -310,6 +310,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p class="text-muted">سلام دنیا<\/p><\/body><\/html>$/);
 
   // The host reports a failed write: the user is told.
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   await page.evaluate(() =>
     window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', ok: false, error: 'Disk full' } })),
@@ -432,6 +433,7 @@ test('closing: a changed draft asks first, and closes at once after its export i
   await d.dismiss();
   expect(page.isClosed()).toBe(false);
 
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   await page.evaluate(() =>
     window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc.doc', ok: true } })),

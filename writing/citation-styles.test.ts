@@ -4,7 +4,6 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-// @ts-expect-error the parser ships no type declarations
 import { parse as parseBibtex } from '@retorquere/bibtex-parser';
 import {
   referenceSegments,

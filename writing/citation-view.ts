@@ -138,7 +138,7 @@ export async function genCite(code: string): Promise<void> {
   segs = new Array(fields.length);
   folded = new Array(fields.length);
   ticked = new Uint8Array(fields.length).fill(1);
-  r.list.closest('.view')?.setAttribute('data-style', style);
+  r.list.closest('.view')?.setAttribute('data-cite-style', style);
   applyFilter(r);
   await drawList(r);
 }

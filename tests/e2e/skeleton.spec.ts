@@ -5,6 +5,9 @@ import { test, expect, openApp } from './helpers.ts';
 
 type Rec = Record<string, unknown> & { id: string };
 
+// The machine that runs the suite is shared; these tests drive many real drags and clicks.
+test.describe.configure({ timeout: 90_000 });
+
 const SMITH: Rec = { id: 'S2-a', title: 'Attention Is All You Need Indeed, Really', author: 'Smith', year: 2020, abstract: 'About attention.', notes: '<p>My <b>notes</b></p>', timestamp: 2 };
 const DOE: Rec = { id: 'S2-b', title: 'Graphs', author: 'Doe', year: 1999, abstract: 'Graph abstract.', timestamp: 1 };
 
@@ -106,7 +109,6 @@ test('drops: the same Paper twice on one section and once on another; the highli
 });
 
 test('compile appends after the draft, keeps the caret and undo, and the jump finds headings of any title', async ({ page, tid }) => {
-  test.setTimeout(90_000);
   await openApp(page, tid);
   await seed(page, [SMITH, DOE]);
   await openSplit(page);

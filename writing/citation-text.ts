@@ -21,12 +21,7 @@ export function splitAuthors(author: string): string[] {
  * presentation-forms block but is no letter, so it alone switches nothing.
  */
 export function isPersianText(text: string): boolean {
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x0600) continue;
-    if (c <= 0x06ff) return true;
-    if (c >= 0xfb50 && c <= 0xfdff) return true;
-    if (c >= 0xfe70 && c <= 0xfefe) return true;
-  }
-  return false;
+  return PERSIAN.test(text);
 }
+
+const PERSIAN = /[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFE]/;

@@ -15,6 +15,9 @@ const BLOCKS = new Set([
   'HEADER', 'HR', 'LI', 'OL', 'P', 'PRE', 'SECTION', 'TABLE', 'UL',
 ]);
 
+// Blocks that hold text directly, where an inline fragment may join them.
+const TEXT_BLOCKS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'DIV', 'PRE', 'BLOCKQUOTE']);
+
 function isBlock(n: Node): boolean {
   return n.nodeType === Node.ELEMENT_NODE && BLOCKS.has((n as Element).tagName);
 }
@@ -90,7 +93,17 @@ export function insertFragment(editor: HTMLElement, frag: DocumentFragment, at: 
   const r = caretIn(editor, at);
   if (!r.collapsed) r.deleteContents();
   if (block) spliceBlocks(editor, frag, r);
-  else r.insertNode(frag);
+  else {
+    // A caret between the draft's blocks: the inline fragment joins the block beside it.
+    if (r.startContainer === editor) {
+      const next = editor.childNodes[r.startOffset];
+      const prev = editor.childNodes[r.startOffset - 1];
+      if (next && TEXT_BLOCKS.has(next.nodeName)) r.setStart(next, 0);
+      else if (prev && TEXT_BLOCKS.has(prev.nodeName)) r.setStart(prev, prev.childNodes.length);
+      r.collapse(true);
+    }
+    r.insertNode(frag);
+  }
   const last = nodes[nodes.length - 1];
   const inDraft = nodes.every((n) => editor.contains(n)) && ids.every((id) => editor.querySelector(`[data-paper-id="${CSS.escape(id)}"]`));
   if (!inDraft) return false;

@@ -23,3 +23,15 @@ test('filter', () => {
   ];
   for (const [name, q, want] of cases) assert.deepEqual(filterIndexes(hay, q), want, name);
 });
+
+test('a record\'s haystack is made once', async () => {
+  const { haystackOf } = await import('./paper-filter.ts');
+  const rec = { title: 'Ab' };
+  let calls = 0;
+  const fields = () => (calls++, { title: 'Ab', author: 'C', tags: '' });
+  assert.equal(haystackOf(rec, fields), 'ab\nc\n');
+  assert.equal(haystackOf(rec, fields), 'ab\nc\n');
+  assert.equal(calls, 1);
+  assert.equal(haystackOf({ ...rec }, fields), 'ab\nc\n');
+  assert.equal(calls, 2);
+});

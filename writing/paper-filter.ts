@@ -39,3 +39,25 @@ export function filterIndexes(haystacks: readonly string[], query: string): numb
   for (let i = 0; i < haystacks.length; i++) if (q === '' || haystacks[i].includes(q)) out.push(i);
   return out;
 }
+
+/** Paper fields a haystack is made of, already read as text. */
+export interface FilterFields {
+  title: string;
+  author: string;
+  tags: string;
+}
+
+// Records are replaced, never changed, when a Paper is written, so a haystack
+// made for one record object stays right for as long as that object lives.
+const made = new WeakMap<object, string>();
+
+/** The haystack of `record`, made once per record object. */
+export function haystackOf(record: object, fields: () => FilterFields): string {
+  let h = made.get(record);
+  if (h === undefined) {
+    const f = fields();
+    h = filterHaystack(f.title, f.author, f.tags);
+    made.set(record, h);
+  }
+  return h;
+}

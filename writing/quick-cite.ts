@@ -11,7 +11,7 @@ import { draftCaret, insertIntoDraft } from './draft.ts';
 import { inlineCitation } from './fragments.ts';
 import { updateLiveBib } from './live-bib-view.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
-import { filterHaystack, filterIndexes } from './paper-filter.ts';
+import { haystackOf, filterIndexes } from './paper-filter.ts';
 import { setDragPayload } from './ref-pane.ts';
 
 const ITEM_HEIGHT = 58;
@@ -66,11 +66,16 @@ function drawShown(): void {
 }
 
 /** Narrows the list to the Papers whose title, author or tags hold the filter text. */
+function buildHaystacks(): string[] {
+  haystacks ??= cache.map((p) => haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })));
+  return haystacks;
+}
+
 export function filterCtxMenu(): void {
   const r = writerRefs();
   if (!r) return;
-  haystacks ??= cache.map((p) => filterHaystack(fieldText(p.title), fieldText(p.author), fieldText(p.tags)));
-  shown = filterIndexes(haystacks, r.menuFilter.value);
+  buildHaystacks();
+  shown = filterIndexes(buildHaystacks(), r.menuFilter.value);
   drawShown();
 }
 
@@ -95,15 +100,18 @@ async function openMenu(x: number, y: number): Promise<void> {
   const at = menuPosition(x, y, window.innerWidth, window.innerHeight);
   r.menu.style.left = `${at.x}px`;
   r.menu.style.top = `${at.y}px`;
+  // Shown anew, the menu's fade-in runs again by itself.
   r.menu.classList.remove('hidden');
-  // Restart the fade-in.
-  r.menu.classList.remove('qc-show');
-  void r.menu.offsetWidth;
-  r.menu.classList.add('qc-show');
   renderCtxMenu(papers);
   // The menu may be taller than the room the rule leaves; keep all of it in the window.
   const h = r.menu.offsetHeight;
   if (at.y + h > window.innerHeight) r.menu.style.top = `${Math.max(0, window.innerHeight - h)}px`;
+  // The filter's texts are made once the menu is on screen, before the first key can arrive.
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      if (mine === opening) buildHaystacks();
+    }, 0),
+  );
   setTimeout(() => {
     if (mine === opening) r.menuFilter.focus();
   }, 50);

@@ -9,7 +9,7 @@ import { getPaper, readNewestFirst, onPapersChanged, fieldText, make, type Paper
 import { writerRefs } from './writer-refs.ts';
 import { richNodes } from './fragments.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
-import { filterHaystack, filterIndexes } from './paper-filter.ts';
+import { haystackOf, filterIndexes } from './paper-filter.ts';
 
 const ROW_HEIGHT = 46;
 
@@ -107,7 +107,7 @@ function filterList(): void {
     list.message('Library is empty.');
     return;
   }
-  haystacks ??= papers.map((p) => filterHaystack(fieldText(p.title), fieldText(p.author), fieldText(p.tags)));
+  haystacks ??= papers.map((p) => haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })));
   shownIdx = filterIndexes(haystacks, r.refSearch.value);
   if (!shownIdx.length) list.message('No matching papers.');
   else list.show(shownIdx.length);

@@ -88,7 +88,8 @@ function showDropdown(): void {
     if (host) rect = host.getBoundingClientRect();
   }
   const d = r.dropdown;
-  d.style.left = `${rect.left}px`;
+  // Under the caret, but never past the window's right edge.
+  d.style.left = `${Math.max(0, Math.min(rect.left, window.innerWidth - 354))}px`;
   d.style.top = `${rect.bottom + 5}px`;
   d.replaceChildren();
   d.classList.remove('hidden');

@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool wmctrl imagemagick libgl1-mesa-dri
   webkit2gtk-driver
   chromium
+  # bibtex, which reads the exported BibTeX in a unit test
+  texlive-binaries texlive-base
 )
 
 missing=()

@@ -11,7 +11,6 @@ import { writerRefs } from './writer-refs.ts';
 import { appendToDraft, draftCaret, restoreDraftCaret } from './draft.ts';
 import { openRefPane, closeRefPane } from './ref-pane.ts';
 import { richNodes } from './fragments.ts';
-import { updateLiveBib } from './live-bib-view.ts';
 import {
   initialSkeleton,
   sectionId,
@@ -175,7 +174,6 @@ export function compileDraft(): void {
     showToast('Compile failed: the draft did not take the sections.');
     return;
   }
-  void updateLiveBib();
   showToast('Draft Compiled! Check the editor.');
 }
 

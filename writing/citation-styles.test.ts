@@ -97,7 +97,7 @@ test('BibTeX keys', () => {
 
 test('copied text: each reference followed by two line feeds', () => {
   const refs = renderReferences([FIXTURES.one, FIXTURES.two, FIXTURES.many], 'APA');
-  const out = copiedText(refs);
+  const out = copiedText(refs.map(referenceText));
   assert.equal(out, 'Smith (2020). Deep Nets. Nature.\n\nSmith & John (2020). Deep Nets. Nature.\n\nA et al. (2020). Deep Nets. Nature.\n\n');
 });
 

@@ -181,10 +181,8 @@ export function referenceSegments(f: RefFields, style: CiteStyle, key = bibBaseK
 
 /** A reference as one line of plain text: italics dropped, line feeds and indents as single spaces. */
 export function referenceText(segs: readonly Segment[]): string {
-  return segs
-    .map((s) => s.text)
-    .join('')
-    .replace(/\n */g, ' ');
+  const s = segs.length === 1 ? segs[0].text : segs.map((x) => x.text).join('');
+  return s.includes('\n') ? s.replace(/\n */g, ' ') : s;
 }
 
 /** The references of a whole rendering, in row order (keys made for the whole list). */
@@ -193,9 +191,7 @@ export function renderReferences(rows: readonly RefFields[], style: CiteStyle): 
   return rows.map((r, i) => referenceSegments(r, style, keys ? keys[i] : undefined));
 }
 
-/** The copied text of ticked references: each followed by two line feeds. */
-export function copiedText(refs: readonly (readonly Segment[])[]): string {
-  let out = '';
-  for (const r of refs) out += `${referenceText(r)}\n\n`;
-  return out;
+/** The copied text of ticked references (their plain texts): each followed by two line feeds. */
+export function copiedText(texts: readonly string[]): string {
+  return texts.length ? `${texts.join('\n\n')}\n\n` : '';
 }

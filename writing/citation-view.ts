@@ -36,6 +36,7 @@ let fields: RefFields[] = [];
 let keys: string[] | null = null;
 let segs: Array<Segment[] | undefined> = [];
 let folded: Array<string | undefined> = [];
+let plain: Array<string | undefined> = [];
 let ticked = new Uint8Array(0);
 let shown: number[] = [];
 let readGen = 0;
@@ -65,10 +66,20 @@ function segmentsOf(i: number): Segment[] {
   return s;
 }
 
+/** A row's text as copied, kept once made: copying 10,000 rows only joins them. */
+function plainOf(i: number): string {
+  let t = plain[i];
+  if (t === undefined) {
+    t = referenceText(segmentsOf(i));
+    plain[i] = t;
+  }
+  return t;
+}
+
 function foldedOf(i: number): string {
   let f = folded[i];
   if (f === undefined) {
-    f = foldForFilter(referenceText(segmentsOf(i)));
+    f = foldForFilter(plainOf(i));
     folded[i] = f;
   }
   return f;
@@ -88,6 +99,7 @@ function drawRow(i: number): HTMLElement {
   const text = make('div', 'cite-text');
   text.dir = 'auto';
   appendSegments(text, segmentsOf(i));
+  plainOf(i);
   row.append(box, text);
   return row;
 }
@@ -137,6 +149,7 @@ export async function genCite(code: string): Promise<void> {
   keys = style === 'BIB' ? bibKeys(fields.map((f) => f.id)) : null;
   segs = new Array(fields.length);
   folded = new Array(fields.length);
+  plain = new Array(fields.length);
   ticked = new Uint8Array(fields.length).fill(1);
   r.list.closest('.view')?.setAttribute('data-cite-style', style);
   applyFilter(r);
@@ -184,7 +197,7 @@ export function getSelectedCitationsText(): string | null {
     showToast('No citations selected.');
     return null;
   }
-  return copiedText(rows.map(segmentsOf));
+  return copiedText(rows.map(plainOf));
 }
 
 function htmlOf(rows: readonly number[]): string {

@@ -74,7 +74,7 @@ try {
     for (const [k, xs] of Object.entries(ins)) line(k, xs);
     if (n === sizes[0]) {
       const u = await page.evaluate(() => window.__bench.unclosedScan());
-      console.log(`  scan, Persian draft with 1,000 unclosed "(": ours ${ms(u.ours)}, plain expression ${ms(u.spec)} (${(u.spec / u.ours).toFixed(0)}x)`);
+      console.log(`  scan, Persian draft with 3,000 unclosed "(": ours ${ms(u.ours)}, plain expression ${ms(u.spec)} (${(u.spec / u.ours).toFixed(0)}x)`);
     }
     await context.close();
   }

@@ -128,16 +128,16 @@ export async function specKeyRelease(rounds: number): Promise<number[]> {
   return out;
 }
 
-/** The scan alone on a Persian draft with many unclosed "(" (no citation closes them): ours and the plain expression. */
+/** The scan alone on a Persian draft with 3,000 unclosed "(" (no citation closes them): ours and the plain expression. */
 export function unclosedScan(): { ours: number; spec: number } {
   // Joined, so the text is one flat string as the draft's text is.
-  const body = Array.from({ length: 1000 }, () => 'این متن (بدون بستن و ادامه دارد ').join('');
+  const body = Array.from({ length: 3000 }, () => 'این متن (بدون بستن و ادامه دارد ').join('');
   let t = performance.now();
   for (let i = 0; i < 5; i++) scanCitations(body);
   const ours = (performance.now() - t) / 5;
   t = performance.now();
-  for (let i = 0; i < 2; i++) [...body.matchAll(/\(([^),]+), (\d{4})\)/g)];
-  const spec = (performance.now() - t) / 2;
+  for (let i = 0; i < 1; i++) [...body.matchAll(/\(([^),]+), (\d{4})\)/g)];
+  const spec = performance.now() - t;
   return { ours, spec };
 }
 

@@ -199,6 +199,8 @@ export async function compile(rounds: number): Promise<{ ours: number[]; spec: n
     await afterPaint();
     t0 = performance.now();
     setRichHtml(ed, ed.innerHTML + html);
+    // Ours includes the layout that the notice forces; so does this form.
+    void ed.offsetHeight;
     spec.push(performance.now() - t0);
   }
   return { ours, spec };

@@ -13,6 +13,8 @@ PACKAGES=(
   clang-format
   webkit2gtk-driver
   chromium
+  # bibtex, which reads the exported BibTeX in a unit test
+  texlive-binaries texlive-base
 )
 
 missing=()

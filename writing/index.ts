@@ -5,6 +5,8 @@ import { onViewEntry, debugLog } from '../workspace/index.ts';
 import { focusWriter, wireWriterView } from './writer-view.ts';
 import { updateLiveBib } from './live-bib-view.ts';
 import { wireRefPane, showPapersList } from './ref-pane.ts';
+import { toggleWriterMode, renderSkeleton, isSplitStream } from './skeleton.ts';
+import { genCite } from './citation-view.ts';
 
 export { fmt, focusWriter, warpToZodavezi, exportDoc, handleBiDi, insertCite, isDraftRtl, UNSAVED_QUESTION } from './writer-view.ts';
 export { updateLiveBib } from './live-bib-view.ts';
@@ -15,16 +17,8 @@ export { wordDocument, wordDataUrl, wordBytes } from './word-document.ts';
 export { inlineCitation, dropFragment, warpBlock, paperCitation } from './fragments.ts';
 export { citationText, splitAuthors } from './citation-text.ts';
 
-/** Renders the library in a citation style. */
-export async function genCite(_style: string): Promise<void> {}
-/** Draws the Skeleton of sections. */
-export function renderSkeleton(): void {}
-/** Whether split-stream mode is on. */
-export function isSplitStream(): boolean {
-  return false;
-}
-/** Switches split-stream mode. */
-export function toggleWriterMode(): void {}
+export { toggleWriterMode, renderSkeleton, isSplitStream, addSkeletonNode, compileDraft, scrollToSection } from './skeleton.ts';
+export { genCite, toggleCiteSelection, getSelectedCitationsText, getSelectedCitationsHTML, copyCitations, exportCitationsDoc } from './citation-view.ts';
 
 /** What the writer borrows from other subsystems, handed in by the start-up module. */
 export interface WritingDeps {

@@ -1,0 +1,88 @@
+// Citation list and Skeleton benchmark, at 1,000 and 10,000 Papers: entering
+// the citation view and switching style until rows are painted (beside the
+// form first described, every row drawn on each drawing), "Copy" of every
+// row, "Compile Draft" onto a 50-page draft (beside rewriting the draft's
+// HTML) and drawing a Skeleton of 50 sections × 20 Papers. Prints figures;
+// asserts nothing. Uses the page in build/page (run
+// `node scripts/build-page.mjs` first, or pass --build).
+//
+//   node bench/citation.mjs [--build] [--sizes 1000,10000]
+import { chromium } from '@playwright/test';
+import * as esbuild from 'esbuild';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer } from '../tests/fakes/server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const arg = (name) => {
+  const i = process.argv.indexOf(name);
+  return i < 0 ? null : process.argv[i + 1] ?? '';
+};
+const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
+
+if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
+  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
+}
+const bundle = await esbuild.build({
+  entryPoints: [path.join(root, 'bench/citation.page.ts')],
+  bundle: true,
+  format: 'iife',
+  target: 'es2022',
+  write: false,
+  logLevel: 'warning',
+});
+const benchScript = bundle.outputFiles[0].text;
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const q = (f) => s[Math.min(s.length - 1, Math.floor(f * s.length))];
+  return { median: q(0.5), p95: q(0.95), n: s.length };
+};
+const ms = (x) => `${x.toFixed(2)} ms`;
+const line = (label, xs) => {
+  const s = stats(xs);
+  console.log(`  ${label.padEnd(48)} median ${ms(s.median)}, p95 ${ms(s.p95)} (n=${s.n})`);
+  return s;
+};
+const ratio = (a, b) => `${(a.median / Math.max(b.median, 0.01)).toFixed(1)}x`;
+
+const server = await startServer(0);
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
+});
+try {
+  for (const n of sizes) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+    const page = await context.newPage();
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    await page.goto(`${origin}/page/home.html`);
+    await page.addScriptTag({ content: benchScript });
+    await page.evaluate((n) => window.__bench.seed(n), n);
+    console.log(`\n${n} Papers`);
+    const oe = line('enter the view → first rows painted, ours', await page.evaluate(() => window.__bench.oursEnter(8)));
+    const os = line('style button → first rows painted, ours', await page.evaluate(() => window.__bench.oursSwitch(8)));
+    const sd = line('  as first described (every row drawn)', await page.evaluate((n) => window.__bench.specDraw(n > 5000 ? 4 : 8), n));
+    console.log(`  ratio: entering ${ratio(sd, oe)}, switching ${ratio(sd, os)}`);
+    const c = await page.evaluate(() => window.__bench.copyAll(8));
+    line(`Copy of ${n} ticked: the click's own work`, c.click);
+    line('  until the clipboard has it', c.done);
+    if (n === sizes[0]) {
+      const k = await page.evaluate(() => window.__bench.compile(10));
+      const ko = line('Compile Draft onto a 50-page draft, ours', k.ours);
+      const ks = line('  draft rewritten as HTML', k.spec);
+      console.log(`  ratio ${ratio(ks, ko)}`);
+      const s = await page.evaluate(() => window.__bench.skeleton50(10));
+      line('Skeleton of 50 × 20 drawn', s.draw);
+      line('  until painted', s.painted);
+    }
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,197 @@
+// The four reference styles of the citation list (APA 7, MLA 9, Chicago,
+// BibTeX). Callers read Paper fields through the kernel's one text rule and
+// hand in the texts; a reference comes back as segments of plain text, some
+// in italics, so every view builds it as DOM and no text is read as markup.
+//
+// Punctuation is added only where it separates something: a part that is
+// empty drops with its separator, and no "." is added after a text that
+// already ends in one ("Smith J." stays "Smith J. ", not "Smith J.. ").
+//
+// BibTeX values are escaped so the file is valid for BibTeX itself: it counts
+// braces even after a backslash, so "\{" would leave a value unbalanced;
+// braces are written as \textbraceleft{} and \textbraceright{}, and every
+// value's braces balance.
+
+import { splitAuthors } from './citation-text.ts';
+
+export type CiteStyle = 'APA' | 'MLA' | 'CHI' | 'BIB';
+export const CITE_STYLES: readonly CiteStyle[] = ['APA', 'MLA', 'CHI', 'BIB'];
+
+/** The texts of a Paper that a reference uses. */
+export interface RefFields {
+  id: string;
+  author: string;
+  title: string;
+  venue: string;
+  year: string;
+}
+
+/** A run of a reference's text; `italic` runs are set in italics. */
+export interface Segment {
+  text: string;
+  italic?: boolean;
+}
+
+export function isCiteStyle(s: string): s is CiteStyle {
+  return (CITE_STYLES as readonly string[]).includes(s);
+}
+
+/** The APA author part: "A & B", or "A et al." from three names on. */
+export function apaAuthors(names: readonly string[]): string {
+  return names.length >= 3 ? `${names[0]} et al.` : names.join(' & ');
+}
+
+/** The MLA author part: the one name, or "A, et al." from two names on. */
+export function mlaAuthors(names: readonly string[]): string {
+  if (!names.length) return '';
+  return names.length >= 2 ? `${names[0]}, et al.` : names[0];
+}
+
+/** The Chicago author part: the one name, or "A and B, C" from two names on. */
+export function chicagoAuthors(names: readonly string[]): string {
+  if (!names.length) return '';
+  return names.length >= 2 ? `${names[0]} and ${names.slice(1).join(', ')}` : names[0];
+}
+
+/** `s` followed by a period, unless it already ends in one. */
+function withPeriod(s: string): string {
+  return s.endsWith('.') ? s : `${s}.`;
+}
+
+/** A title closed by a period, unless it already ends in a sentence mark. */
+function closedTitle(s: string): string {
+  return /[.?!]$/.test(s) ? s : `${s}.`;
+}
+
+/** The segments that hold text. */
+function clean(segs: Segment[]): Segment[] {
+  return segs.filter((s) => s.text !== '');
+}
+
+function apa(f: RefFields): Segment[] {
+  const who = apaAuthors(splitAuthors(f.author));
+  const year = f.year === '' ? 'n.d.' : f.year;
+  const head = [who ? `${who} (${year}).` : `(${year}).`];
+  if (f.title) head.push(closedTitle(f.title));
+  const text = head.join(' ');
+  if (!f.venue) return [{ text }];
+  return clean([{ text: `${text} ` }, { text: f.venue, italic: true }, { text: f.venue.endsWith('.') ? '' : '.' }]);
+}
+
+function mla(f: RefFields): Segment[] {
+  const who = mlaAuthors(splitAuthors(f.author));
+  const parts: string[] = [];
+  if (who) parts.push(withPeriod(who));
+  if (f.title) parts.push(`"${closedTitle(f.title)}"`);
+  const head = parts.join(' ');
+  if (f.venue) {
+    return clean([
+      { text: head ? `${head} ` : '' },
+      { text: f.venue, italic: true },
+      { text: f.year === '' ? (f.venue.endsWith('.') ? '' : '.') : `, ${f.year}.` },
+    ]);
+  }
+  const tail = f.year === '' ? '' : `${f.year}.`;
+  return clean([{ text: [head, tail].filter((s) => s !== '').join(' ') }]);
+}
+
+function chicago(f: RefFields): Segment[] {
+  const who = chicagoAuthors(splitAuthors(f.author));
+  const parts: string[] = [];
+  if (who) parts.push(withPeriod(who));
+  if (f.title) parts.push(`"${closedTitle(f.title)}"`);
+  const place = [f.venue, f.year === '' ? '' : `(${f.year})`].filter((s) => s !== '').join(' ');
+  if (place) parts.push(withPeriod(place));
+  return clean([{ text: parts.join(' ') }]);
+}
+
+const BIB_ESCAPES: Record<string, string> = {
+  '\\': '\\textbackslash{}',
+  '{': '\\textbraceleft{}',
+  '}': '\\textbraceright{}',
+  '"': '{"}',
+  '&': '\\&',
+  '%': '\\%',
+  $: '\\$',
+  '#': '\\#',
+  _: '\\_',
+  '~': '\\textasciitilde{}',
+  '^': '\\textasciicircum{}',
+};
+
+/** A text as a BibTeX value between double quotation marks: special characters escaped, braces balanced. */
+export function bibEscape(s: string): string {
+  return s.replace(/[\\{}"&%$#_~^]/g, (c) => BIB_ESCAPES[c]);
+}
+
+/** The key an id gives: its letters A–Z, a–z and digits 0–9 (may be empty). */
+export function bibBaseKey(id: string): string {
+  return id.replace(/[^A-Za-z0-9]/g, '');
+}
+
+function suffix(n: number): string {
+  // 0 → a, 25 → z, 26 → aa …
+  let s = '';
+  for (let k = n; k >= 0; k = Math.floor(k / 26) - 1) s = String.fromCharCode(97 + (k % 26)) + s;
+  return s;
+}
+
+/**
+ * The keys of one rendering, in row order: an id's letters and digits; an id
+ * without any gives "ref" and its row number (from 1); a key already used
+ * (BibTeX compares keys without regard to case) gets "a", "b", … appended.
+ */
+export function bibKeys(ids: readonly string[]): string[] {
+  const used = new Set<string>();
+  return ids.map((id, row) => {
+    const base = bibBaseKey(id) || `ref${row + 1}`;
+    let key = base;
+    for (let n = 0; used.has(key.toLowerCase()); n++) key = base + suffix(n);
+    used.add(key.toLowerCase());
+    return key;
+  });
+}
+
+/** The BibTeX entry of one reference: six lines joined by line feeds. */
+export function bibEntry(f: RefFields, key: string): string {
+  const names = splitAuthors(f.author).map(bibEscape).join(' and ');
+  return [
+    `@article{${key},`,
+    `  author = "${names}",`,
+    `  title = "${bibEscape(f.title)}",`,
+    `  journal = "${bibEscape(f.venue)}",`,
+    `  year = "${bibEscape(f.year)}"`,
+    '}',
+  ].join('\n');
+}
+
+/** One reference in `style`; BibTeX needs the rendering's key for this row. */
+export function referenceSegments(f: RefFields, style: CiteStyle, key = bibBaseKey(f.id)): Segment[] {
+  switch (style) {
+    case 'APA':
+      return apa(f);
+    case 'MLA':
+      return mla(f);
+    case 'CHI':
+      return chicago(f);
+    case 'BIB':
+      return [{ text: bibEntry(f, key) }];
+  }
+}
+
+/** A reference as one line of plain text: italics dropped, line feeds and indents as single spaces. */
+export function referenceText(segs: readonly Segment[]): string {
+  const s = segs.length === 1 ? segs[0].text : segs.map((x) => x.text).join('');
+  return s.includes('\n') ? s.replace(/\n */g, ' ') : s;
+}
+
+/** The references of a whole rendering, in row order (keys made for the whole list). */
+export function renderReferences(rows: readonly RefFields[], style: CiteStyle): Segment[][] {
+  const keys = style === 'BIB' ? bibKeys(rows.map((r) => r.id)) : null;
+  return rows.map((r, i) => referenceSegments(r, style, keys ? keys[i] : undefined));
+}
+
+/** The copied text of ticked references (their plain texts): each followed by two line feeds. */
+export function copiedText(texts: readonly string[]): string {
+  return texts.length ? `${texts.join('\n\n')}\n\n` : '';
+}

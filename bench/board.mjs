@@ -17,7 +17,7 @@ import { startServer } from '../tests/fakes/server.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name) => {
   const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1] ?? '';
+  return i < 0 ? null : (process.argv[i + 1] ?? '');
 };
 const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
 
@@ -99,15 +99,31 @@ try {
     const chartDefaults = await page.evaluate(() => window.__bench.analyticsDefaults());
 
     console.log(`\n${n} Papers`);
-    console.log(`  board entry (nav to drawn and laid out, incl. 50 ms entry delay): ${ms(entry.ms)}; elements in page ${entry.elements}`);
-    console.log(`  as first described, one full rebuild of every card:               ${ms(rebuild)}; elements in page ${elements}`);
-    console.log(`  drop to card shown in its new column: median ${ms(median(drops))} over ${drops.length} (max ${ms(Math.max(...drops))})`);
-    console.log(`  as first described, drop with full rebuild: median ${ms(median(fullDrops))}; ratio ${(median(fullDrops) / median(drops)).toFixed(0)}x`);
+    console.log(
+      `  board entry (nav to drawn and laid out, incl. 50 ms entry delay): ${ms(entry.ms)}; elements in page ${entry.elements}`,
+    );
+    console.log(
+      `  as first described, one full rebuild of every card:               ${ms(rebuild)}; elements in page ${elements}`,
+    );
+    console.log(
+      `  drop to card shown in its new column: median ${ms(median(drops))} over ${drops.length} (max ${ms(Math.max(...drops))})`,
+    );
+    console.log(
+      `  as first described, drop with full rebuild: median ${ms(median(fullDrops))}; ratio ${(median(fullDrops) / median(drops)).toFixed(0)}x`,
+    );
     console.log(`  drag gesture: ${drag.count} long tasks, longest ${ms(drag.longest)} (gesture ${drag.took} ms)`);
-    console.log(`  as first described, same gesture over every card: ${fullDrag.count} long tasks, longest ${ms(fullDrag.longest)} (gesture ${fullDrag.took} ms)`);
-    console.log(`  analytics chart visible, first visit (loads the chart library): ${ms(chart.ms)}; ${chart.longTasks} long tasks, longest ${ms(chart.longest)}`);
-    console.log(`  analytics chart visible, next visit: ${ms(chartAgain.ms)}; ${chartAgain.longTasks} long tasks, longest ${ms(chartAgain.longest)}`);
-    console.log(`  as first described (library defaults): visible ${ms(chartDefaults.ms)}; ${chartDefaults.longTasks} long tasks, longest ${ms(chartDefaults.longest)}; ratio ${(chartDefaults.ms / chart.ms).toFixed(1)}x`);
+    console.log(
+      `  as first described, same gesture over every card: ${fullDrag.count} long tasks, longest ${ms(fullDrag.longest)} (gesture ${fullDrag.took} ms)`,
+    );
+    console.log(
+      `  analytics chart visible, first visit (loads the chart library): ${ms(chart.ms)}; ${chart.longTasks} long tasks, longest ${ms(chart.longest)}`,
+    );
+    console.log(
+      `  analytics chart visible, next visit: ${ms(chartAgain.ms)}; ${chartAgain.longTasks} long tasks, longest ${ms(chartAgain.longest)}`,
+    );
+    console.log(
+      `  as first described (library defaults): visible ${ms(chartDefaults.ms)}; ${chartDefaults.longTasks} long tasks, longest ${ms(chartDefaults.longest)}; ratio ${(chartDefaults.ms / chart.ms).toFixed(1)}x`,
+    );
     await context.close();
   }
 } finally {

@@ -97,7 +97,8 @@ async function drop(): Promise<number> {
     };
     check();
   });
-  for (const type of ['dragenter', 'dragover', 'drop']) target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+  for (const type of ['dragenter', 'dragover', 'drop'])
+    target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
   await shown;
   void document.body.offsetHeight;
   return performance.now() - t0;
@@ -213,4 +214,13 @@ async function analyticsDefaults(): Promise<{ ms: number; longTasks: number; lon
   return { ms: result, longTasks, longest };
 }
 
-(window as unknown as { __bench: unknown }).__bench = { seed, boardEntry, drop, fullRebuild, fullDrop, analyticsEntry, analyticsDefaults, withLongTasks };
+(window as unknown as { __bench: unknown }).__bench = {
+  seed,
+  boardEntry,
+  drop,
+  fullRebuild,
+  fullDrop,
+  analyticsEntry,
+  analyticsDefaults,
+  withLongTasks,
+};

@@ -18,7 +18,7 @@ import { startServer } from '../tests/fakes/server.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name) => {
   const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1] ?? '';
+  return i < 0 ? null : (process.argv[i + 1] ?? '');
 };
 const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
 
@@ -66,7 +66,10 @@ try {
     console.log(`\n${n} Papers`);
     const oe = line('enter the view → first rows painted, ours', await page.evaluate(() => window.__bench.oursEnter(8)));
     const os = line('style button → first rows painted, ours', await page.evaluate(() => window.__bench.oursSwitch(8)));
-    const sd = line('  as first described (every row drawn)', await page.evaluate((n) => window.__bench.specDraw(n > 5000 ? 4 : 8), n));
+    const sd = line(
+      '  as first described (every row drawn)',
+      await page.evaluate((n) => window.__bench.specDraw(n > 5000 ? 4 : 8), n),
+    );
     console.log(`  ratio: entering ${ratio(sd, oe)}, switching ${ratio(sd, os)}`);
     const c = await page.evaluate(() => window.__bench.copyAll(8));
     line(`Copy of ${n} ticked: the click's own work`, c.click);

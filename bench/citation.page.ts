@@ -104,7 +104,13 @@ export async function specDraw(rounds: number): Promise<number[]> {
     await settle();
     const t0 = performance.now();
     const papers = await store().readAllPapers();
-    const rows: RefFields[] = papers.map((p) => ({ id: p.id, author: text(p.author), title: text(p.title), venue: text(p.venue), year: text(p.year) }));
+    const rows: RefFields[] = papers.map((p) => ({
+      id: p.id,
+      author: text(p.author),
+      title: text(p.title),
+      venue: text(p.venue),
+      year: text(p.year),
+    }));
     const refs = renderReferences(rows, codes[i % codes.length]);
     const holder = document.createDocumentFragment();
     for (const segs of refs) {
@@ -177,7 +183,8 @@ export async function compile(rounds: number): Promise<{ ours: number[]; spec: n
   nav('writer');
   await sleep(300);
   const view = q('#view-writer');
-  if (view.querySelector('[data-part="outline"]')!.classList.contains('hidden')) q<HTMLElement>('#view-writer [data-act="split"]').click();
+  if (view.querySelector('[data-part="outline"]')!.classList.contains('hidden'))
+    q<HTMLElement>('#view-writer [data-act="split"]').click();
   const ids = (await store().readAllPapers()).slice(0, 15).map((p) => p.id);
   const zones = view.querySelectorAll('.skel-drop');
   ids.forEach((id, k) => dropOn(zones[k % 3], id));

@@ -10,20 +10,57 @@
 import type { Paper } from '../workspace/paper.ts';
 import { seeded } from './library-search.corpus.ts';
 
-const FIRST = ['Ana', 'Ben', 'Chen', 'Dana', 'Eli', 'Fatemeh', 'Goran', 'Hui', 'Ines', 'Jon', 'Kaveh', 'Lea', 'Mina', 'Nils', 'Omid', 'Pia'];
+const FIRST = [
+  'Ana',
+  'Ben',
+  'Chen',
+  'Dana',
+  'Eli',
+  'Fatemeh',
+  'Goran',
+  'Hui',
+  'Ines',
+  'Jon',
+  'Kaveh',
+  'Lea',
+  'Mina',
+  'Nils',
+  'Omid',
+  'Pia',
+];
 const LAST_SYL = 'ka ro mi sa to len ber ova ski ran zad eh ni mo lu ga ver son'.split(' ');
 const FA_NAMES = ['محمدی', 'حسینی', 'رضایی', 'کریمی', 'احمدی', 'موسوی', 'جعفری', 'صادقی'];
 const CONCEPTS = [
-  'graph theory', 'attention', 'transformers', 'citation analysis', 'ادبیات', 'حافظ', 'retrieval',
-  'embeddings', 'peer review', 'bibliometrics', 'Persian poetry', 'knowledge graphs', 'sampling',
-  'causal inference', 'open science', 'reproducibility', 'ontology', 'تاریخ', 'corpus linguistics', 'NER',
+  'graph theory',
+  'attention',
+  'transformers',
+  'citation analysis',
+  'ادبیات',
+  'حافظ',
+  'retrieval',
+  'embeddings',
+  'peer review',
+  'bibliometrics',
+  'Persian poetry',
+  'knowledge graphs',
+  'sampling',
+  'causal inference',
+  'open science',
+  'reproducibility',
+  'ontology',
+  'تاریخ',
+  'corpus linguistics',
+  'NER',
 ];
-const EN_WORDS = 'learning graph neural deep attention retrieval citation network semantic model study analysis survey corpus language review methods data'.split(' ');
+const EN_WORDS =
+  'learning graph neural deep attention retrieval citation network semantic model study analysis survey corpus language review methods data'.split(
+    ' ',
+  );
 const FA_WORDS = 'پژوهش روش داده تحلیل یادگیری شبکه عصبی ادبیات فارسی شعر حافظ سعدی تاریخ ایران'.split(' ');
 
 function tools(seed: number) {
   const rnd = seeded(seed);
-  const pick = <T,>(a: readonly T[]): T => a[Math.floor(rnd() * a.length)];
+  const pick = <T>(a: readonly T[]): T => a[Math.floor(rnd() * a.length)];
   const words = (v: string[], k: number) => Array.from({ length: k }, () => pick(v)).join(' ');
   const surnames = Array.from({ length: 900 }, () => {
     const n = 2 + Math.floor(rnd() * 2);
@@ -86,15 +123,55 @@ export function workingLibrary(n: number, seed = 11): Paper[] {
     if (r < 0.45) out.push(searchResult(t, i, [1990, 2025]));
     else if (r < 0.65) {
       const site = t.pick(['Ganjoor', 'Noormags', 'Magiran', 'Persian Web']);
-      out.push({ ...base, id: `SIM-${sfx}`, title: t.words(FA_WORDS, 3 + Math.floor(t.rnd() * 6)), author: t.rnd() < 0.3 ? t.pick(FA_NAMES) : 'Vodevov Result', year, venue: site, source: site, notes: t.notes(0.2), pdf: 'https://example.org/x' });
+      out.push({
+        ...base,
+        id: `SIM-${sfx}`,
+        title: t.words(FA_WORDS, 3 + Math.floor(t.rnd() * 6)),
+        author: t.rnd() < 0.3 ? t.pick(FA_NAMES) : 'Vodevov Result',
+        year,
+        venue: site,
+        source: site,
+        notes: t.notes(0.2),
+        pdf: 'https://example.org/x',
+      });
     } else if (r < 0.8) {
-      out.push({ ...base, id: `PDFMETA-${sfx}`, title: file, author: 'Local PDF', year, venue: 'Local', source: undefined, status: 'reading', notes: `File: ${file}` });
+      out.push({
+        ...base,
+        id: `PDFMETA-${sfx}`,
+        title: file,
+        author: 'Local PDF',
+        year,
+        venue: 'Local',
+        source: undefined,
+        status: 'reading',
+        notes: `File: ${file}`,
+      });
     } else if (r < 0.93) {
       const page = 1 + Math.floor(t.rnd() * 30);
-      out.push({ ...base, id: `CLIP-${sfx}`, title: `Clip: ${file} (Pg ${page})`, author: 'VazAduz', year, venue: 'Clip', tags: 'clipping', notes: `<blockquote>${t.words(EN_WORDS, 20)} ${t.rnd() < 0.4 ? `[[${t.pick(CONCEPTS)}]]` : ''}</blockquote><br>Source: ${file}` });
+      out.push({
+        ...base,
+        id: `CLIP-${sfx}`,
+        title: `Clip: ${file} (Pg ${page})`,
+        author: 'VazAduz',
+        year,
+        venue: 'Clip',
+        tags: 'clipping',
+        notes: `<blockquote>${t.words(EN_WORDS, 20)} ${t.rnd() < 0.4 ? `[[${t.pick(CONCEPTS)}]]` : ''}</blockquote><br>Source: ${file}`,
+      });
     } else {
       const page = 1 + Math.floor(t.rnd() * 30);
-      out.push({ ...base, id: `SNIP-${sfx}`, title: `Visual Snip: ${file} (Pg ${page})`, author: 'Visual Vorazoz', year, venue: 'Visual Asset', source: 'Visual Vorazoz', status: 'analyzed', tags: 'visual, snippet', notes: '<img src="data:image/png;base64,iVBORw0KGgo=" style="max-width:100%; border:1px solid #444;">' });
+      out.push({
+        ...base,
+        id: `SNIP-${sfx}`,
+        title: `Visual Snip: ${file} (Pg ${page})`,
+        author: 'Visual Vorazoz',
+        year,
+        venue: 'Visual Asset',
+        source: 'Visual Vorazoz',
+        status: 'analyzed',
+        tags: 'visual, snippet',
+        notes: '<img src="data:image/png;base64,iVBORw0KGgo=" style="max-width:100%; border:1px solid #444;">',
+      });
     }
   }
   return byId(out);

@@ -22,7 +22,7 @@ import { startServer } from '../tests/fakes/server.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name) => {
   const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1] ?? '';
+  return i < 0 ? null : (process.argv[i + 1] ?? '');
 };
 const sizes = (arg('--sizes') ?? '500,1000,2000').split(',').map(Number);
 const frameCount = Number(arg('--frames') ?? 30);
@@ -82,7 +82,9 @@ try {
   }
 
   if (part('frames')) {
-    console.log(`\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read; from a fresh layout and after 300 frames of motion)`);
+    console.log(
+      `\nFrame work (median of ${frameCount} frames; motion + drawing, drawing flushed by a pixel read; from a fresh layout and after 300 frames of motion)`,
+    );
     const { context, page } = await freshPage();
     const size = await page.evaluate(async () => {
       window.nav('nexus');
@@ -94,7 +96,10 @@ try {
     for (const [corpus, label] of corpora) {
       for (const n of sizes) {
         for (const settle of [0, 300]) {
-          const r = await page.evaluate(([c, n, f, w, h, s]) => window.__bench.frames(c, n, f, w, h, s), [corpus, n, frameCount, size.width, size.height, settle]);
+          const r = await page.evaluate(
+            ([c, n, f, w, h, s]) => window.__bench.frames(c, n, f, w, h, s),
+            [corpus, n, frameCount, size.width, size.height, settle],
+          );
           console.log(
             `  ${label.padEnd(26)} ${String(n).padStart(5)} nodes, ${String(r.links).padStart(6)} links, ${settle ? 'settled' : 'fresh  '}: ` +
               `as described ${ms(r.plain.frame)} (motion ${ms(r.plain.physics)}, drawing ${ms(r.plain.draw)}); ` +
@@ -109,7 +114,9 @@ try {
   }
 
   if (part('strokes')) {
-    console.log('\nLinks alone on a settled layout, best of 5 interleaved runs (steadier on a loaded machine): a stroke per link vs batches of 1,024');
+    console.log(
+      '\nLinks alone on a settled layout, best of 5 interleaved runs (steadier on a loaded machine): a stroke per link vs batches of 1,024',
+    );
     const { context, page } = await freshPage();
     for (const [corpus, label] of corpora) {
       for (const n of sizes) {
@@ -133,7 +140,14 @@ try {
       await page.evaluate(() => window.nav('nexus'));
       await page.waitForFunction(() => {
         const c = document.querySelector('#view-nexus canvas');
-        return c && c.width > 0 && c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v !== 0);
+        return (
+          c &&
+          c.width > 0 &&
+          c
+            .getContext('2d')
+            .getImageData(0, 0, c.width, c.height)
+            .data.some((v) => v !== 0)
+        );
       });
       const shownMs = Date.now() - t0;
       const r = await page.evaluate(() => window.__bench.liveFrames(3000));

@@ -40,7 +40,15 @@ function links(corpus: string, n: number) {
   }
   const rels: Record<string, number> = { Author: 0, Year: 0, WikiLink: 0 };
   for (const l of ours) rels[l.rel]++;
-  return { n, links: ours.length, rels, pairwiseMs, oursMs: median(times), oursMaxMs: Math.max(...times), identical: sameLinks(plain, ours) };
+  return {
+    n,
+    links: ours.length,
+    rels,
+    pairwiseMs,
+    oursMs: median(times),
+    oursMaxMs: Math.max(...times),
+    identical: sameLinks(plain, ours),
+  };
 }
 
 // ---- frames --------------------------------------------------------------------------
@@ -53,9 +61,15 @@ function plainPhysics(nodes: GraphNode[], links: GraphLink[], width: number, hei
     const dy = t.y - s.y;
     const d = Math.sqrt(dx * dx + dy * dy);
     if (d > 100) {
-      s.vx += dx * 0.001; s.vy += dy * 0.001; t.vx -= dx * 0.001; t.vy -= dy * 0.001;
+      s.vx += dx * 0.001;
+      s.vy += dy * 0.001;
+      t.vx -= dx * 0.001;
+      t.vy -= dy * 0.001;
     } else if (d < 50) {
-      s.vx -= dx * 0.001; s.vy -= dy * 0.001; t.vx += dx * 0.001; t.vy += dy * 0.001;
+      s.vx -= dx * 0.001;
+      s.vy -= dy * 0.001;
+      t.vx += dx * 0.001;
+      t.vy += dy * 0.001;
     }
   });
   nodes.forEach((n) => {
@@ -70,12 +84,26 @@ function plainPhysics(nodes: GraphNode[], links: GraphLink[], width: number, hei
         n.vy += (dy / dist) * 0.5;
       }
     });
-    n.vx *= 0.9; n.vy *= 0.9;
-    n.x += n.vx; n.y += n.vy;
-    if (n.x < 10) { n.x = 10; n.vx = 0; }
-    if (n.x > width - 10) { n.x = width - 10; n.vx = 0; }
-    if (n.y < 10) { n.y = 10; n.vy = 0; }
-    if (n.y > height - 10) { n.y = height - 10; n.vy = 0; }
+    n.vx *= 0.9;
+    n.vy *= 0.9;
+    n.x += n.vx;
+    n.y += n.vy;
+    if (n.x < 10) {
+      n.x = 10;
+      n.vx = 0;
+    }
+    if (n.x > width - 10) {
+      n.x = width - 10;
+      n.vx = 0;
+    }
+    if (n.y < 10) {
+      n.y = 10;
+      n.vy = 0;
+    }
+    if (n.y > height - 10) {
+      n.y = height - 10;
+      n.vy = 0;
+    }
   });
 }
 
@@ -142,7 +170,20 @@ function frames(corpus: string, n: number, count: number, width: number, height:
   const ctxB = surface(width, height);
   const persian = new Uint8Array(b.length);
   b.forEach((node, i) => (persian[i] = PERSIAN.test(node.label) ? 1 : 0));
-  const scene: Scene = { ctx: ctxB, width, height, dpr: 1, nodes: b, links, persian, scale: 1, ox: 0, oy: 0, hover: null, found: new Set() };
+  const scene: Scene = {
+    ctx: ctxB,
+    width,
+    height,
+    dpr: 1,
+    nodes: b,
+    links,
+    persian,
+    scale: 1,
+    ox: 0,
+    oy: 0,
+    hover: null,
+    found: new Set(),
+  };
   const plain = { physics: [] as number[], draw: [] as number[] };
   const ours = { physics: [] as number[], draw: [] as number[] };
   for (let f = 0; f < count; f++) {
@@ -167,7 +208,12 @@ function frames(corpus: string, n: number, count: number, width: number, height:
   let differ = 0;
   let differMore = 0;
   for (let i = 0; i < pa.length; i += 4) {
-    const d = Math.max(Math.abs(pa[i] - pb[i]), Math.abs(pa[i + 1] - pb[i + 1]), Math.abs(pa[i + 2] - pb[i + 2]), Math.abs(pa[i + 3] - pb[i + 3]));
+    const d = Math.max(
+      Math.abs(pa[i] - pb[i]),
+      Math.abs(pa[i + 1] - pb[i + 1]),
+      Math.abs(pa[i + 2] - pb[i + 2]),
+      Math.abs(pa[i + 3] - pb[i + 3]),
+    );
     if (d > 0) differ++;
     if (d > 16) differMore++;
   }
@@ -178,12 +224,28 @@ function frames(corpus: string, n: number, count: number, width: number, height:
     draw: median(x.draw),
     frame: median(x.physics.map((p, i) => p + x.draw[i])),
   });
-  return { n, links: links.length, plain: m(plain), ours: m(ours), samePositions, pixelsDiffer: differ / (width * height), pixelsDifferMuch: differMore / (width * height) };
+  return {
+    n,
+    links: links.length,
+    plain: m(plain),
+    ours: m(ours),
+    samePositions,
+    pixelsDiffer: differ / (width * height),
+    pixelsDifferMuch: differMore / (width * height),
+  };
 }
 
 /** Seeds the store with `n` Papers of `corpus` (replacing what is there). */
 async function seed(corpus: string, n: number): Promise<void> {
-  const store = (window as unknown as { __lumeo: { bulkUpsertPapers(l: Paper[]): Promise<void>; readAllPapers(): Promise<readonly Paper[]>; deletePaper(id: string): Promise<void> } }).__lumeo;
+  const store = (
+    window as unknown as {
+      __lumeo: {
+        bulkUpsertPapers(l: Paper[]): Promise<void>;
+        readAllPapers(): Promise<readonly Paper[]>;
+        deletePaper(id: string): Promise<void>;
+      };
+    }
+  ).__lumeo;
   await store.bulkUpsertPapers(CORPORA[corpus](n));
 }
 
@@ -196,7 +258,10 @@ function liveFrames(ms: number): Promise<{ fps: number; medianMs: number; p90Ms:
       stamps.push(t);
       if (t - start < ms) requestAnimationFrame(tick);
       else {
-        const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((x, y) => x - y);
+        const gaps = stamps
+          .slice(1)
+          .map((s, i) => s - stamps[i])
+          .sort((x, y) => x - y);
         resolve({
           fps: (gaps.length * 1000) / (stamps[stamps.length - 1] - stamps[0]),
           medianMs: gaps[Math.floor(gaps.length / 2)],
@@ -264,12 +329,22 @@ function linkMethods(corpus: string, n: number, reps: number, width: number, hei
   const differ = (a: Uint8ClampedArray, b: Uint8ClampedArray, over: number) => {
     let n = 0;
     for (let i = 0; i < a.length; i += 4) {
-      const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]), Math.abs(a[i + 3] - b[i + 3]));
+      const d = Math.max(
+        Math.abs(a[i] - b[i]),
+        Math.abs(a[i + 1] - b[i + 1]),
+        Math.abs(a[i + 2] - b[i + 2]),
+        Math.abs(a[i + 3] - b[i + 3]),
+      );
       if (d > over) n++;
     }
     return n / (width * height);
   };
   ctx.canvas.remove();
-  return { links: links.length, best, differ: differ(shots.each, shots.batched, 0), differMuch: differ(shots.each, shots.batched, 16) };
+  return {
+    links: links.length,
+    best,
+    differ: differ(shots.each, shots.batched, 0),
+    differMuch: differ(shots.each, shots.batched, 16),
+  };
 }
 (window as unknown as { __bench: Record<string, unknown> }).__bench.linkMethods = linkMethods;

@@ -48,7 +48,9 @@ function summary(xs: number[]) {
 async function startX(): Promise<() => void> {
   if (process.env.DISPLAY) return () => {};
   const work = mkdtempSync(path.join(tmpdir(), 'lumeo-bench-x-'));
-  const x = spawn('sh', ['-c', `exec Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"${work}/display"`], { stdio: 'ignore' });
+  const x = spawn('sh', ['-c', `exec Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"${work}/display"`], {
+    stdio: 'ignore',
+  });
   const display = await eventually('Xvfb', async () => {
     try {
       return readFileSync(path.join(work, 'display'), 'utf8').trim();
@@ -69,12 +71,23 @@ async function inWebKit(n: number): Promise<Timing[]> {
   try {
     await driver.manage().setTimeouts({ script: 600_000 });
     await driver.executeScript(benchScript);
-    await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; window.__bench.seed(arguments[0]).then(() => done(true));', n);
+    await driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1]; window.__bench.seed(arguments[0]).then(() => done(true));',
+      n,
+    );
     await driver.executeScript("window.nav('library')");
-    await eventually('library drawn', () => driver.findElement(By.css('#libStats')).getText(), (t) => t === `Docs: ${n} | Ready`, 600_000);
+    await eventually(
+      'library drawn',
+      () => driver.findElement(By.css('#libStats')).getText(),
+      (t) => t === `Docs: ${n} | Ready`,
+      600_000,
+    );
     // The first key release waits for the indexes; it is not a typing figure.
     await driver.executeAsyncScript("const done = arguments[arguments.length - 1]; window.__bench.ours(['x']).then(done);");
-    return await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; window.__bench.ours(arguments[0]).then(done);', WORDS);
+    return await driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1]; window.__bench.ours(arguments[0]).then(done);',
+      WORDS,
+    );
   } finally {
     await app.quit();
   }
@@ -93,7 +106,9 @@ async function inChromium(n: number): Promise<Timing[]> {
     await page.addScriptTag({ content: benchScript });
     await page.evaluate((n) => (window as any).__bench.seed(n), n);
     await page.evaluate(() => (window as any).nav('library'));
-    await page.waitForFunction((n) => document.getElementById('libStats')?.textContent === `Docs: ${n} | Ready`, n, { timeout: 600_000 });
+    await page.waitForFunction((n) => document.getElementById('libStats')?.textContent === `Docs: ${n} | Ready`, n, {
+      timeout: 600_000,
+    });
     await page.evaluate(() => (window as any).__bench.ours(['x']));
     return await page.evaluate((w) => (window as any).__bench.ours(w), WORDS);
   } finally {
@@ -110,7 +125,10 @@ try {
     const chrome = await inChromium(n);
     console.log(`\n${n} Papers: key release to list, ${webkit.length} key releases per engine`);
     console.log('                          WebKitGTK (host)   Chromium     WebKit / Chromium');
-    for (const [label, key] of [['laid out', 'laidOut'], ['painted', 'painted']] as const) {
+    for (const [label, key] of [
+      ['laid out', 'laidOut'],
+      ['painted', 'painted'],
+    ] as const) {
       const w = summary(webkit.map((t) => t[key]));
       const c = summary(chrome.map((t) => t[key]));
       for (const [stat, a, b] of [
@@ -120,7 +138,9 @@ try {
       ] as const) {
         console.log(`  ${`${label} ${stat}`.padEnd(22)}  ${ms(a)}          ${ms(b)}   ${(a / b).toFixed(2)}x`);
       }
-      console.log(`  ${`${label} keys > 50 ms`.padEnd(22)}  ${String(w.over50).padStart(6)} of ${w.n}     ${String(c.over50).padStart(6)} of ${c.n}`);
+      console.log(
+        `  ${`${label} keys > 50 ms`.padEnd(22)}  ${String(w.over50).padStart(6)} of ${w.n}     ${String(c.over50).padStart(6)} of ${c.n}`,
+      );
     }
   }
 } finally {

@@ -30,7 +30,10 @@ const FA_COMMON = (
   'و در به از که این را با است برای یک آن می‌شود شده نتایج پژوهش روش داده تحلیل یادگیری شبکه عصبی ' +
   'ادبیات فارسی شعر حافظ سعدی مولوی تاریخ ایران فرهنگ زبان ترجمه متن پیکره دانش معنایی بازیابی اطلاعات'
 ).split(' ');
-const EN_SYL = 'ba be bi bo ca ce co da de di do fa fe ga ge la le li lo ma me mi mo na ne ni no pa pe pi po ra re ri ro sa se si so ta te ti to va ve ver tion ment al ic ous ity ing er ex in un pro con trans struct'.split(' ');
+const EN_SYL =
+  'ba be bi bo ca ce co da de di do fa fe ga ge la le li lo ma me mi mo na ne ni no pa pe pi po ra re ri ro sa se si so ta te ti to va ve ver tion ment al ic ous ity ing er ex in un pro con trans struct'.split(
+    ' ',
+  );
 const FA_SYL = 'با به بی تا تر دا دی را ری زا سا سی شا شی فا کا کی گا لا لی ما می نا نی وا ها هی یا ان ست گر مند'.split(' ');
 
 function vocabulary(common: string[], syllables: string[], size: number, rnd: () => number): string[] {
@@ -56,7 +59,7 @@ export function makeLibrary(n: number, seed = 1): Paper[] {
   const en = vocabulary(EN_COMMON, EN_SYL, 12000, rnd);
   const fa = vocabulary(FA_COMMON, FA_SYL, 4000, rnd);
   const words = (v: string[], k: number) => Array.from({ length: k }, () => zipf(v, rnd)).join(' ');
-  const pick = <T,>(a: readonly T[]) => a[Math.floor(rnd() * a.length)];
+  const pick = <T>(a: readonly T[]) => a[Math.floor(rnd() * a.length)];
   const papers: Paper[] = [];
   for (let i = 0; i < n; i++) {
     const persian = rnd() < 0.15;
@@ -72,14 +75,25 @@ export function makeLibrary(n: number, seed = 1): Paper[] {
     const p: Paper = {
       id: `S2-${String(i).padStart(7, '0')}`,
       title: persian ? title : title.charAt(0).toUpperCase() + title.slice(1),
-      author: persian ? pick(['محمدی', 'حسینی', 'رضایی', 'کریمی']) : pick(['Smith', 'Garcia', 'Rahimi', 'Chen', 'Kowalski', 'Nguyen', 'Okafor']),
+      author: persian
+        ? pick(['محمدی', 'حسینی', 'رضایی', 'کریمی'])
+        : pick(['Smith', 'Garcia', 'Rahimi', 'Chen', 'Kowalski', 'Nguyen', 'Okafor']),
       year: 1990 + Math.floor(rnd() * 36),
       venue: 'Journal',
       abstract,
       source: 'Semantic Scholar',
       status: pick(['toread', 'reading', 'analyzed', 'discarded']),
-      tags: rnd() < 0.4 ? words(['ml', 'nlp', 'survey', 'persian', 'graph', 'html', 'to-cite', 'core', 'method'], 1 + Math.floor(rnd() * 3)).replace(/ /g, ', ') : '',
-      notes: rnd() < 0.2 ? `<p>${words(v, 10 + Math.floor(rnd() * 80))}</p><p>[[${pick(['graph theory', 'attention', 'ادبیات'])}]]</p>` : '',
+      tags:
+        rnd() < 0.4
+          ? words(
+              ['ml', 'nlp', 'survey', 'persian', 'graph', 'html', 'to-cite', 'core', 'method'],
+              1 + Math.floor(rnd() * 3),
+            ).replace(/ /g, ', ')
+          : '',
+      notes:
+        rnd() < 0.2
+          ? `<p>${words(v, 10 + Math.floor(rnd() * 80))}</p><p>[[${pick(['graph theory', 'attention', 'ادبیات'])}]]</p>`
+          : '',
       timestamp: 1_700_000_000_000 + i * 1000,
     };
     papers.push(p);

@@ -16,7 +16,7 @@ import { startServer } from '../tests/fakes/server.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name) => {
   const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1] ?? '';
+  return i < 0 ? null : (process.argv[i + 1] ?? '');
 };
 const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
 // Typed one character at a time, each word from an empty box.
@@ -78,11 +78,19 @@ try {
     console.log(`\n${n} Papers`);
     console.log(`  library view first drawn:                 ${firstList} ms`);
     console.log(`  first key release (waits for indexes):    ${indexed} ms (list drawn ${ms(first.laidOut)} after the key)`);
-    console.log(`  ours, key release to list laid out:       median ${ms(o.median)}, p90 ${ms(o.p90)}, max ${ms(o.max)} over ${o.n} key releases`);
+    console.log(
+      `  ours, key release to list laid out:       median ${ms(o.median)}, p90 ${ms(o.p90)}, max ${ms(o.max)} over ${o.n} key releases`,
+    );
     console.log(`  ours, key release to next frame painted:  median ${ms(op.median)}, p90 ${ms(op.p90)}`);
-    console.log(`  from scratch (Fuse + Lunr per release):   laid out median ${ms(s.median)}, p90 ${ms(s.p90)}; painted median ${ms(sp.median)} over ${s.n} key releases`);
-    console.log(`  pasted queries of 200 / 1,000 / 10,000 characters, to list laid out: ${pasted.map((x) => ms(x.laidOut)).join(' / ')}`);
-    console.log(`  Fuse with a kept index, matching alone:   median ${ms(kept.median)}, p90 ${ms(kept.p90)} over ${kept.n} key releases`);
+    console.log(
+      `  from scratch (Fuse + Lunr per release):   laid out median ${ms(s.median)}, p90 ${ms(s.p90)}; painted median ${ms(sp.median)} over ${s.n} key releases`,
+    );
+    console.log(
+      `  pasted queries of 200 / 1,000 / 10,000 characters, to list laid out: ${pasted.map((x) => ms(x.laidOut)).join(' / ')}`,
+    );
+    console.log(
+      `  Fuse with a kept index, matching alone:   median ${ms(kept.median)}, p90 ${ms(kept.p90)} over ${kept.n} key releases`,
+    );
     console.log(`  ratio (from scratch / ours, laid-out medians): ${(s.median / o.median).toFixed(0)}x`);
     console.log(`  ratio (kept Fuse matching alone / ours whole key release, medians): ${(kept.median / o.median).toFixed(1)}x`);
     await context.close();

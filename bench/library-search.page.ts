@@ -79,14 +79,18 @@ async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing> {
     entries = papers.filter((p) => hit.has(p.id)).map((paper) => ({ paper, score: fuzzy.get(paper.id) ?? 0.5 }));
     entries.sort((a, b) => a.score - b.score);
   }
-  if (terms.tag !== null) entries = entries.filter((e) => typeof e.paper.tags === 'string' && e.paper.tags.toLowerCase().includes(terms.tag!));
+  if (terms.tag !== null)
+    entries = entries.filter((e) => typeof e.paper.tags === 'string' && e.paper.tags.toLowerCase().includes(terms.tag!));
   if (terms.year !== null) entries = entries.filter((e) => Number(e.paper.year) > terms.year!);
   const rows = entries.map(({ paper, score }) => {
     const row = document.createElement('div');
     row.className = 'lib-row';
     row.style.position = 'static';
     row.draggable = true;
-    if (score < 0.1) row.append(Object.assign(document.createElement('span'), { className: 'badge bg-success lib-top-match', textContent: 'Top Match' }));
+    if (score < 0.1)
+      row.append(
+        Object.assign(document.createElement('span'), { className: 'badge bg-success lib-top-match', textContent: 'Top Match' }),
+      );
     const title = document.createElement('div');
     title.className = 'lib-row-title';
     title.append(highlightText(String(paper.title ?? ''), terms.text));
@@ -111,7 +115,9 @@ let keptFuse: Fuse<Record<string, string>> | null = null;
 async function keptFuseKeyRelease(raw: string): Promise<Timing> {
   if (!keptFuse) {
     const papers = await store().readNewestFirst();
-    const folded = papers.map((p) => Object.fromEntries(KEYS.map((k) => [k, String((p as unknown as Record<string, unknown>)[k] ?? '').toLowerCase()])));
+    const folded = papers.map((p) =>
+      Object.fromEntries(KEYS.map((k) => [k, String((p as unknown as Record<string, unknown>)[k] ?? '').toLowerCase()])),
+    );
     keptFuse = new Fuse(folded, { keys: KEYS, threshold: 0.4, includeScore: true, ignoreLocation: true });
   }
   const t0 = performance.now();

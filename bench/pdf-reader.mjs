@@ -12,14 +12,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import {
-  PDFDocument,
-  StandardFonts,
-  concatTransformationMatrix,
-  drawObject,
-  popGraphicsState,
-  pushGraphicsState,
-} from 'pdf-lib';
+import { PDFDocument, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState } from 'pdf-lib';
 import { startServer } from '../tests/fakes/server.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -40,7 +33,12 @@ async function textPdf(pages) {
     const page = doc.addPage([595, 842]);
     page.drawText(`Page ${n} of ${pages}`, { x: 50, y: 780, size: 14, font });
     for (let l = 0; l < 40; l++) {
-      page.drawText(`Line ${l + 1}: the quick brown fox jumps over the lazy dog, page ${n}.`, { x: 50, y: 750 - l * 17, size: 11, font });
+      page.drawText(`Line ${l + 1}: the quick brown fox jumps over the lazy dog, page ${n}.`, {
+        x: 50,
+        y: 750 - l * 17,
+        size: 11,
+        font,
+      });
     }
   }
   return Buffer.from(await doc.save());
@@ -70,7 +68,12 @@ async function scannedPdf(pages, w = 1700, h = 2200) {
     );
     const page = doc.addPage([612, 792]);
     const name = page.node.newXObject('Scan', ref);
-    page.pushOperators(pushGraphicsState(), concatTransformationMatrix(612, 0, 0, 792, 0, 0), drawObject(name), popGraphicsState());
+    page.pushOperators(
+      pushGraphicsState(),
+      concatTransformationMatrix(612, 0, 0, 792, 0, 0),
+      drawObject(name),
+      popGraphicsState(),
+    );
     page.drawText(`Page ${n} of ${pages}`, { x: 40, y: 760, size: 12, font });
   }
   return Buffer.from(await doc.save());
@@ -99,7 +102,13 @@ const server = await startServer(0);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--enable-precise-memory-info', '--js-flags=--expose-gc'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--enable-precise-memory-info',
+    '--js-flags=--expose-gc',
+  ],
 });
 
 async function freshReader() {
@@ -114,10 +123,14 @@ async function freshReader() {
   await page.evaluate(() => {
     window.__bench = { mark: 0, wait: null };
     // The clock starts when the file arrives; the old text layer is dropped so only the new one counts.
-    document.getElementById('pdfFileInput').addEventListener('change', () => {
-      window.__bench.mark = performance.now();
-      document.getElementById('pdfTextLayer').replaceChildren();
-    }, true);
+    document.getElementById('pdfFileInput').addEventListener(
+      'change',
+      () => {
+        window.__bench.mark = performance.now();
+        document.getElementById('pdfTextLayer').replaceChildren();
+      },
+      true,
+    );
   });
   return { context, page };
 }
@@ -152,7 +165,9 @@ async function choose(page, name, buffer) {
   files.set(name, buffer);
   if (!page.__routed) {
     page.__routed = true;
-    await page.route('**/__bench-file/**', (route) => route.fulfill({ body: files.get(decodeURIComponent(route.request().url().split('/').pop())) }));
+    await page.route('**/__bench-file/**', (route) =>
+      route.fulfill({ body: files.get(decodeURIComponent(route.request().url().split('/').pop())) }),
+    );
   }
   await page.evaluate(async (name) => {
     const blob = await (await fetch(`/__bench-file/${encodeURIComponent(name)}`)).blob();
@@ -168,52 +183,62 @@ const only = arg('--only');
 let t;
 try {
   if (only !== 'memory') {
-  // 1. Cold open, each in a fresh context (pdf.js not yet loaded).
-  const cold = [];
-  for (let r = 0; r < RUNS; r++) {
-    const { context, page } = await freshReader();
-    const t = untilText(page, 'Page 1 of 300', false);
-    await choose(page, 'long.pdf', long);
-    cold.push(await t);
-    if (r === 0) {
-      const res = await page.evaluate(() => performance.getEntriesByType('resource').filter((e) => /pdf|chunk/.test(e.name)).map((e) => `${e.name.split('/').pop()} ${e.startTime.toFixed(0)}→${e.responseEnd.toFixed(0)} ms`));
-      console.log('First cold open, resources:', res.join('; '));
+    // 1. Cold open, each in a fresh context (pdf.js not yet loaded).
+    const cold = [];
+    for (let r = 0; r < RUNS; r++) {
+      const { context, page } = await freshReader();
+      const t = untilText(page, 'Page 1 of 300', false);
+      await choose(page, 'long.pdf', long);
+      cold.push(await t);
+      if (r === 0) {
+        const res = await page.evaluate(() =>
+          performance
+            .getEntriesByType('resource')
+            .filter((e) => /pdf|chunk/.test(e.name))
+            .map((e) => `${e.name.split('/').pop()} ${e.startTime.toFixed(0)}→${e.responseEnd.toFixed(0)} ms`),
+        );
+        console.log('First cold open, resources:', res.join('; '));
+      }
+      await context.close();
     }
-    await context.close();
-  }
-  const c = stats(cold);
-  console.log(`\nOpen → page 1 drawn with its text layer, 300 pages, cold (first pdf.js load): median ${ms(c.median)}, max ${ms(c.max)} (n=${c.n}); goal ≤ 1000 ms; as written, measured in the issue: ~460 ms`);
+    const c = stats(cold);
+    console.log(
+      `\nOpen → page 1 drawn with its text layer, 300 pages, cold (first pdf.js load): median ${ms(c.median)}, max ${ms(c.max)} (n=${c.n}); goal ≤ 1000 ms; as written, measured in the issue: ~460 ms`,
+    );
 
-  // 2. Page turns in one document, warm.
-  const { context, page } = await freshReader();
-  t = untilText(page, 'Page 1 of 300', false);
-  await choose(page, 'long.pdf', long);
-  const warm = await t;
-  const turns = [];
-  for (let n = 2; n <= 41; n++) {
-    const wait = untilText(page, `Page ${n} of 300`, true);
-    await page.locator('#pdfNext').click();
-    turns.push(await wait);
-  }
-  const tt = stats(turns);
-  console.log(`Warm open (pdf.js loaded): ${ms(warm)}`);
-  console.log(`Page turn → drawn with text layer: median ${ms(tt.median)}, p90 ${ms(tt.p90)}, max ${ms(tt.max)} (n=${tt.n}); goal median ≤ 100 ms`);
-
-  // 3. Workers alive after five opens.
-  for (let i = 0; i < 4; i++) {
+    // 2. Page turns in one document, warm.
+    const { context, page } = await freshReader();
     t = untilText(page, 'Page 1 of 300', false);
-    await choose(page, `again-${i}.pdf`, long);
-    await t;
-  }
-  console.log(`pdf.js workers alive after 5 opens: ${page.workers().length} (goal ≤ 1; as written, measured in the issue: 5)`);
-  await context.close();
+    await choose(page, 'long.pdf', long);
+    const warm = await t;
+    const turns = [];
+    for (let n = 2; n <= 41; n++) {
+      const wait = untilText(page, `Page ${n} of 300`, true);
+      await page.locator('#pdfNext').click();
+      turns.push(await wait);
+    }
+    const tt = stats(turns);
+    console.log(`Warm open (pdf.js loaded): ${ms(warm)}`);
+    console.log(
+      `Page turn → drawn with text layer: median ${ms(tt.median)}, p90 ${ms(tt.p90)}, max ${ms(tt.max)} (n=${tt.n}); goal median ≤ 100 ms`,
+    );
+
+    // 3. Workers alive after five opens.
+    for (let i = 0; i < 4; i++) {
+      t = untilText(page, 'Page 1 of 300', false);
+      await choose(page, `again-${i}.pdf`, long);
+      await t;
+    }
+    console.log(`pdf.js workers alive after 5 opens: ${page.workers().length} (goal ≤ 1; as written, measured in the issue: 5)`);
+    await context.close();
   }
 
   // 4. Memory: flipping through 40 scanned pages.
   const fresh = await freshReader();
   const cdp = await browser.newBrowserCDPSession();
   const pageCdp = await fresh.context.newCDPSession(fresh.page);
-  const rendererPids = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  const rendererPids = async () =>
+    (await cdp.send('SystemInfo.getProcessInfo')).processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   const pss = async () => {
     let total = 0;
     for (const pid of await rendererPids()) {
@@ -246,9 +271,15 @@ try {
   await settle();
   const settled = { pss: await pss(), heap: await heap() };
   const st = stats(scanTurns);
-  console.log(`\nScanned pages (1700×2200 grey each): open ${ms(scanOpen)}; page turn median ${ms(st.median)}, max ${ms(st.max)}`);
-  console.log(`Renderer processes' PSS: at page 1 ${mb(base.pss)}; after 40 pages ${dmb(after.pss - base.pss)}; after GC ${dmb(settled.pss - base.pss)} (as written, measured in the issue: +340–460 MB, released only in part)`);
-  console.log(`Page JS heap: at page 1 ${mb(base.heap)}; after 40 pages ${dmb(after.heap - base.heap)}; after GC ${dmb(settled.heap - base.heap)}`);
+  console.log(
+    `\nScanned pages (1700×2200 grey each): open ${ms(scanOpen)}; page turn median ${ms(st.median)}, max ${ms(st.max)}`,
+  );
+  console.log(
+    `Renderer processes' PSS: at page 1 ${mb(base.pss)}; after 40 pages ${dmb(after.pss - base.pss)}; after GC ${dmb(settled.pss - base.pss)} (as written, measured in the issue: +340–460 MB, released only in part)`,
+  );
+  console.log(
+    `Page JS heap: at page 1 ${mb(base.heap)}; after 40 pages ${dmb(after.heap - base.heap)}; after GC ${dmb(settled.heap - base.heap)}`,
+  );
   await fresh.context.close();
 } catch (err) {
   console.error('bench failed:', err);

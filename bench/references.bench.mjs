@@ -46,9 +46,13 @@ function makeBib(n) {
     const j = copy ? i - 7 : i;
     seed = 1000 + j * 31;
     if (j % 4 === 0) {
-      out.push(`@article{fa${i},\n  author = {رضایی, محمد and احمدی, زهرا},\n  title = {${words(fa, 70)} ${j}},\n  journal = {فصلنامه ${words(fa, 12)}},\n  year = {${1990 + rand(35)}},\n  abstract = {${words(fa, 1100)}},\n  keywords = {${words(fa, 20).replace(/ /g, ', ')}}\n}\n`);
+      out.push(
+        `@article{fa${i},\n  author = {رضایی, محمد and احمدی, زهرا},\n  title = {${words(fa, 70)} ${j}},\n  journal = {فصلنامه ${words(fa, 12)}},\n  year = {${1990 + rand(35)}},\n  abstract = {${words(fa, 1100)}},\n  keywords = {${words(fa, 20).replace(/ /g, ', ')}}\n}\n`,
+      );
     } else {
-      out.push(`@article{key${i},\n  author = {M{\\"u}ller, Hans and Garc{\\'\\i}a, Luis and Smith, John ${String.fromCharCode(65 + rand(26))}.},\n  title = {The {DNA} of ${words(en, 60)} \\& more ${j}},\n  journal = ${rand(2) ? 'jcs' : 'pr'},\n  year = ${1990 + rand(35)},\n  month = ${months[rand(12)]},\n  volume = {${rand(90)}},\n  pages = {${rand(100)}--${100 + rand(100)}},\n  doi = {${copy ? '10.1000/XYZ.' : '10.1000/xyz.'}${j}},\n  abstract = {${words(en, 1100)} at 50\\% with {\\em emphasis}.},\n  keywords = {${words(en, 20).replace(/ /g, ', ')}},\n  url = {https://example.org/${j}}\n}\n`);
+      out.push(
+        `@article{key${i},\n  author = {M{\\"u}ller, Hans and Garc{\\'\\i}a, Luis and Smith, John ${String.fromCharCode(65 + rand(26))}.},\n  title = {The {DNA} of ${words(en, 60)} \\& more ${j}},\n  journal = ${rand(2) ? 'jcs' : 'pr'},\n  year = ${1990 + rand(35)},\n  month = ${months[rand(12)]},\n  volume = {${rand(90)}},\n  pages = {${rand(100)}--${100 + rand(100)}},\n  doi = {${copy ? '10.1000/XYZ.' : '10.1000/xyz.'}${j}},\n  abstract = {${words(en, 1100)} at 50\\% with {\\em emphasis}.},\n  keywords = {${words(en, 20).replace(/ /g, ', ')}},\n  url = {https://example.org/${j}}\n}\n`,
+      );
     }
   }
   return out.join('\n');
@@ -78,10 +82,14 @@ async function freshPage() {
 async function importOnce(file) {
   const { context, page } = await freshPage();
   await page.evaluate(() => {
-    document.getElementById('refsFileInput').addEventListener('change', () => {
-      window.__t0 = performance.now();
-      window.__stop = window.longTasks();
-    }, { capture: true });
+    document.getElementById('refsFileInput').addEventListener(
+      'change',
+      () => {
+        window.__t0 = performance.now();
+        window.__stop = window.longTasks();
+      },
+      { capture: true },
+    );
     new MutationObserver(() => {
       const text = document.getElementById('toastMsg').textContent;
       // Parsing takes the progress to 70 %, the write the rest.
@@ -97,7 +105,12 @@ async function importOnce(file) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Import References').click()]);
   await chooser.setFiles(file);
   await page.waitForFunction(() => window.__ms !== undefined, null, { timeout: 600_000 });
-  const r = await page.evaluate(() => ({ ms: window.__ms, parsed: window.__parsed ?? 0, stall: window.__stall, notice: window.__notice }));
+  const r = await page.evaluate(() => ({
+    ms: window.__ms,
+    parsed: window.__parsed ?? 0,
+    stall: window.__stall,
+    notice: window.__notice,
+  }));
   return { ...r, context, page };
 }
 
@@ -149,11 +162,13 @@ for (const n of SIZES) {
   const bulks = [];
   for (let i = 0; i < RUNS; i++) {
     const { context, page } = await freshPage();
-    bulks.push(await page.evaluate(async (list) => {
-      const t = performance.now();
-      await window.__lumeo.bulkUpsertPapers(list);
-      return performance.now() - t;
-    }, papers));
+    bulks.push(
+      await page.evaluate(async (list) => {
+        const t = performance.now();
+        await window.__lumeo.bulkUpsertPapers(list);
+        return performance.now() - t;
+      }, papers),
+    );
     await context.close();
   }
   const imp = median(imports.map((r) => r.ms));

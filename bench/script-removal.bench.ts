@@ -16,7 +16,12 @@ function time(fn: () => string, runs: number): { ms: number; out: string } {
 
 const pages: Array<[name: string, page: string]> = [
   // About 930 KB: 8,000 script tags that are never closed, among ordinary markup.
-  ['8,000 unclosed <script> tags', '<div class="row"><p>متن نمونه برای صفحه‌ای بزرگ با پاراگراف‌های فراوان</p></div>'.repeat(8000).replace(/<\/div>/g, '</div><script src="a.js">var x=1;')],
+  [
+    '8,000 unclosed <script> tags',
+    '<div class="row"><p>متن نمونه برای صفحه‌ای بزرگ با پاراگراف‌های فراوان</p></div>'
+      .repeat(8000)
+      .replace(/<\/div>/g, '</div><script src="a.js">var x=1;'),
+  ],
   // An ordinary large page: 2,000 closed scripts among 1 MB of markup.
   ['1,000 closed scripts', `${'<p>paragraph text for the page body</p>'.repeat(25)}<script>var a = 1;</script>`.repeat(1000)],
 ];

@@ -7,10 +7,19 @@ import path from 'node:path';
 
 const root = path.resolve(process.argv[2] ?? 'build/page');
 const types = {
-    '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-    '.json': 'application/json', '.woff2': 'font/woff2', '.woff': 'font/woff', '.svg': 'image/svg+xml',
-    '.png': 'image/png', '.wasm': 'application/wasm', '.map': 'application/json', '.txt': 'text/plain',
-    '.ttf': 'font/ttf',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.wasm': 'application/wasm',
+  '.map': 'application/json',
+  '.txt': 'text/plain',
+  '.ttf': 'font/ttf',
 };
 const snippet = `<script>(() => {
     const shown = () => {
@@ -27,25 +36,25 @@ const snippet = `<script>(() => {
 })();</script>`;
 
 createServer(async (request, response) => {
-    const url = new URL(request.url, 'http://localhost');
-    if (url.pathname === '/__ready') {
-        console.log(`READY ${Date.now()}`);
-        response.end();
-        return;
-    }
-    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
-    if (!file.startsWith(root)) {
-        response.writeHead(403).end();
-        return;
-    }
-    try {
-        let body = await readFile(file);
-        if (file.endsWith('.html')) body = Buffer.from(String(body).replace('<head>', '<head>' + snippet));
-        response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
-        response.end(body);
-    } catch {
-        response.writeHead(404).end();
-    }
+  const url = new URL(request.url, 'http://localhost');
+  if (url.pathname === '/__ready') {
+    console.log(`READY ${Date.now()}`);
+    response.end();
+    return;
+  }
+  const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
+  if (!file.startsWith(root)) {
+    response.writeHead(403).end();
+    return;
+  }
+  try {
+    let body = await readFile(file);
+    if (file.endsWith('.html')) body = Buffer.from(String(body).replace('<head>', '<head>' + snippet));
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
+    response.end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
 }).listen(0, '127.0.0.1', function () {
-    console.log(`PORT ${this.address().port}`);
+  console.log(`PORT ${this.address().port}`);
 });

@@ -166,10 +166,14 @@ async function loadInto(file) {
   const fresh = await freshPage();
   await fresh.page.evaluate(() => {
     const input = document.getElementById('fileInput');
-    input.addEventListener('change', () => {
-      window.__t0 = performance.now();
-      window.__stop = window.longTasks();
-    }, { capture: true });
+    input.addEventListener(
+      'change',
+      () => {
+        window.__t0 = performance.now();
+        window.__stop = window.longTasks();
+      },
+      { capture: true },
+    );
     new MutationObserver(() => {
       const text = document.getElementById('toastMsg').textContent;
       if (text === 'Imported!' && window.__load === undefined) {
@@ -195,10 +199,12 @@ async function ourFigures(n) {
   for (let i = 0; i < RUNS; i++) {
     if (context) await context.close();
     ({ context, page } = await freshPage());
-    writes.push(await page.evaluate((n) => {
-      const recs = window.makePapers(n);
-      return window.median(1, () => window.__lumeo.bulkUpsertPapers(recs));
-    }, n));
+    writes.push(
+      await page.evaluate((n) => {
+        const recs = window.makePapers(n);
+        return window.median(1, () => window.__lumeo.bulkUpsertPapers(recs));
+      }, n),
+    );
   }
   const bulk = writes.sort((a, b) => a - b)[Math.floor(RUNS / 2)];
   const reads = await page.evaluate(async () => {
@@ -208,15 +214,35 @@ async function ourFigures(n) {
       for (let i = 0; i < 100; i++) await fn();
     };
     const per = (ms) => ms / 100;
-    const readAll = per(await window.median(5, each(() => s.readAllPapers())));
+    const readAll = per(
+      await window.median(
+        5,
+        each(() => s.readAllPapers()),
+      ),
+    );
     await s.upsertPaper({ ...(await s.readAllPapers())[0], title: 'invalidate' });
     const newestFirstCall = await window.median(1, () => s.readNewestFirst());
-    const newest = per(await window.median(5, each(() => s.readNewestFirst())));
+    const newest = per(
+      await window.median(
+        5,
+        each(() => s.readNewestFirst()),
+      ),
+    );
     const all = await s.readAllPapers();
     const upsert = await window.median(9, (i) => s.upsertPaper({ ...all[i], title: `changed ${i}` }));
     const ids = all.slice(0, 50).map((p) => p.id);
-    const byIds = per(await window.median(5, each(() => s.readPapersByIds(ids))));
-    const count = per(await window.median(5, each(() => s.countPapers())));
+    const byIds = per(
+      await window.median(
+        5,
+        each(() => s.readPapersByIds(ids)),
+      ),
+    );
+    const count = per(
+      await window.median(
+        5,
+        each(() => s.countPapers()),
+      ),
+    );
     return { readAll, newestFirstCall, newest, upsert, byIds, count };
   });
 
@@ -234,10 +260,14 @@ async function ourFigures(n) {
 
   // Save through the sidebar: press to "Archive Saved".
   await page.evaluate(() => {
-    document.querySelector('[data-action="export"]').addEventListener('click', () => {
-      window.__t0 = performance.now();
-      window.__stop = window.longTasks();
-    }, { capture: true });
+    document.querySelector('[data-action="export"]').addEventListener(
+      'click',
+      () => {
+        window.__t0 = performance.now();
+        window.__stop = window.longTasks();
+      },
+      { capture: true },
+    );
     new MutationObserver((_, obs) => {
       if (document.getElementById('toastMsg').textContent === 'Archive Saved') {
         window.__save = performance.now() - window.__t0;
@@ -268,7 +298,10 @@ for (const n of SIZES) {
   const ours = await ourFigures(n);
   console.log(`\n${n} Papers (archive ${(engine.bytes / 1e6).toFixed(1)} MB)`);
   console.log('operation                     ours ms   engine ms     ratio   longest task');
-  const row = (name, o, e, r, stall = '') => console.log(`${name.padEnd(26)}${fmt(o)}${e === null ? '        —' : fmt(e).padStart(12)}${r === null ? '         —' : ratio(r).padStart(10)}   ${stall}`);
+  const row = (name, o, e, r, stall = '') =>
+    console.log(
+      `${name.padEnd(26)}${fmt(o)}${e === null ? '        —' : fmt(e).padStart(12)}${r === null ? '         —' : ratio(r).padStart(10)}   ${stall}`,
+    );
   row('read all', ours.readAll, engine.readAll, engine.readAll / ours.readAll);
   row('first read after start', ours.start.ms, engine.readAll, null, `${ours.start.stall} ms`);
   row('newest first (cached)', ours.newest, engine.newest, engine.newest / ours.newest);

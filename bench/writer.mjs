@@ -15,7 +15,7 @@ import { startServer } from '../tests/fakes/server.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name) => {
   const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1] ?? '';
+  return i < 0 ? null : (process.argv[i + 1] ?? '');
 };
 const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
 
@@ -65,7 +65,10 @@ try {
     const sk = line('  as first described', await page.evaluate(() => window.__bench.specKeyRelease(15)));
     console.log(`  ratio ${ratio(sk, ok)}`);
     const om = line('menu open → shown, ours', await page.evaluate(() => window.__bench.oursMenuOpen(15)));
-    const sm = line('  as first described (every Paper drawn)', await page.evaluate((n) => window.__bench.specMenuOpen(n > 5000 ? 3 : 8), n));
+    const sm = line(
+      '  as first described (every Paper drawn)',
+      await page.evaluate((n) => window.__bench.specMenuOpen(n > 5000 ? 3 : 8), n),
+    );
     console.log(`  ratio ${ratio(sm, om)}`);
     const of = line('filter key release, ours', await page.evaluate(() => window.__bench.oursFilter()));
     const sf = line('  as first described (every match drawn)', await page.evaluate(() => window.__bench.specFilter()));
@@ -74,7 +77,9 @@ try {
     for (const [k, xs] of Object.entries(ins)) line(k, xs);
     if (n === sizes[0]) {
       const u = await page.evaluate(() => window.__bench.unclosedScan());
-      console.log(`  scan, Persian draft with 3,000 unclosed "(": ours ${ms(u.ours)}, plain expression ${ms(u.spec)} (${(u.spec / u.ours).toFixed(0)}x)`);
+      console.log(
+        `  scan, Persian draft with 3,000 unclosed "(": ours ${ms(u.ours)}, plain expression ${ms(u.spec)} (${(u.spec / u.ours).toFixed(0)}x)`,
+      );
     }
     await context.close();
   }

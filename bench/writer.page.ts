@@ -112,7 +112,8 @@ export async function specKeyRelease(rounds: number): Promise<number[]> {
     const set = new Set<string>();
     for (const m of visible.matchAll(/\(([^),]+), (\d{4})\)/g)) set.add(`${m[1]}. (${m[2]}).`);
     const ids = new Set(Array.from(ed.querySelectorAll<HTMLElement>('[data-paper-id]'), (e) => e.dataset.paperId!));
-    for (const p of await store().readPapersByIds(ids)) set.add(`${text(p.author)} (${text(p.year)}). ${text(p.title)}. <i>${text(p.venue) || 'No Venue'}</i>.`);
+    for (const p of await store().readPapersByIds(ids))
+      set.add(`${text(p.author)} (${text(p.year)}). ${text(p.title)}. <i>${text(p.venue) || 'No Venue'}</i>.`);
     const entries = [...set].sort();
     list.replaceChildren(
       ...entries.map((e) => {
@@ -159,7 +160,9 @@ export async function oursMenuOpen(rounds: number): Promise<number[]> {
     });
     const r = ed.getBoundingClientRect();
     const start = performance.now();
-    ed.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 100, clientY: r.top + 100 }));
+    ed.dispatchEvent(
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 100, clientY: r.top + 100 }),
+    );
     out.push((await shown) - start);
     await afterPaint();
   }
@@ -220,7 +223,9 @@ export async function oursFilter(): Promise<number[]> {
     });
     mo.observe(menu, { attributes: true, attributeFilter: ['class'] });
   });
-  ed.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 100, clientY: r.top + 100 }));
+  ed.dispatchEvent(
+    new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 100, clientY: r.top + 100 }),
+  );
   await shown;
   const out: number[] = [];
   for (const f of FILTERS) {
@@ -248,7 +253,12 @@ export async function specFilter(): Promise<number[]> {
   for (const f of FILTERS) {
     const start = performance.now();
     const q = f.toLowerCase();
-    const kept = papers.filter((p) => text(p.title).toLowerCase().includes(q) || text(p.author).toLowerCase().includes(q) || text(p.tags).toLowerCase().includes(q));
+    const kept = papers.filter(
+      (p) =>
+        text(p.title).toLowerCase().includes(q) ||
+        text(p.author).toLowerCase().includes(q) ||
+        text(p.tags).toLowerCase().includes(q),
+    );
     list.replaceChildren(...kept.map(specItem));
     void box.offsetHeight;
     out.push(performance.now() - start);

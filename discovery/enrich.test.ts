@@ -37,11 +37,33 @@ test('the merge rule takes six fields from the answer and keeps everything else'
     [
       'full answer; title and year of the answer are not used',
       FULL_ANSWER,
-      { abstract: 'New abstract.', venue: 'New Venue', pdf: 'https://new.example/b.pdf', url: 'https://s2.example/paper/p1', doi: '10.1/new', citations: 30 },
+      {
+        abstract: 'New abstract.',
+        venue: 'New Venue',
+        pdf: 'https://new.example/b.pdf',
+        url: 'https://s2.example/paper/p1',
+        doi: '10.1/new',
+        citations: 30,
+      },
     ],
-    ['empty abstract and venue keep the candidate\'s', { ...FULL_ANSWER, abstract: null, venue: '' }, { abstract: 'Old abstract.', venue: 'Old Venue', pdf: 'https://new.example/b.pdf', url: 'https://s2.example/paper/p1', doi: '10.1/new', citations: 30 }],
-    ['a count of 0 keeps the candidate\'s count', { citationCount: 0 }, { citations: 12 }],
-    ['no open-access entry keeps the pdf; one without a url removes it', { openAccessPdf: { status: 'CLOSED' } }, { pdf: undefined }],
+    [
+      "empty abstract and venue keep the candidate's",
+      { ...FULL_ANSWER, abstract: null, venue: '' },
+      {
+        abstract: 'Old abstract.',
+        venue: 'Old Venue',
+        pdf: 'https://new.example/b.pdf',
+        url: 'https://s2.example/paper/p1',
+        doi: '10.1/new',
+        citations: 30,
+      },
+    ],
+    ["a count of 0 keeps the candidate's count", { citationCount: 0 }, { citations: 12 }],
+    [
+      'no open-access entry keeps the pdf; one without a url removes it',
+      { openAccessPdf: { status: 'CLOSED' } },
+      { pdf: undefined },
+    ],
     ['open-access entry null keeps the pdf', { openAccessPdf: null }, {}],
     ['external ids without a DOI remove the doi', { externalIds: { CorpusId: 1 } }, { doi: undefined }],
     ['an error object changes nothing', { error: 'Paper with id p1 not found' }, {}],
@@ -55,7 +77,16 @@ test('the merge rule takes six fields from the answer and keeps everything else'
 });
 
 test('a candidate without a pdf or url gains them from the answer', () => {
-  const cr: Candidate = { id: 'CR-10.1/x', title: 'T', year: 2015, abstract: 'Abstract not typically provided by Crossref API.', citations: 5, pdf: null, source: 'Crossref', doi: '10.1/x' };
+  const cr: Candidate = {
+    id: 'CR-10.1/x',
+    title: 'T',
+    year: 2015,
+    abstract: 'Abstract not typically provided by Crossref API.',
+    citations: 5,
+    pdf: null,
+    source: 'Crossref',
+    doi: '10.1/x',
+  };
   const got = mergeEnriched(cr, { url: 'https://s2.example/p', openAccessPdf: { url: 'https://x.example/p.pdf' }, abstract: '' });
   assert.deepEqual(got, { ...cr, url: 'https://s2.example/p', pdf: 'https://x.example/p.pdf' });
 });
@@ -74,10 +105,26 @@ test('the lookup goes by paperId first, else by DOI with its "/" kept', () => {
   const fields = `?fields=${S2_LOOKUP_FIELDS}`;
   const cases: Array<[name: string, p: Candidate, expected: string | null]> = [
     ['paperId even with a DOI', { id: 'S2-p1', paperId: 'p1', doi: '10.1/a' }, `${base}/graph/v1/paper/p1${fields}`],
-    ['DOI only', { id: 'CR-10.5555/cr.2013.001', doi: '10.5555/cr.2013.001' }, `${base}/graph/v1/paper/DOI:10.5555/cr.2013.001${fields}`],
-    ['DOI with several slashes and brackets', { id: 'x', doi: '10.1002/(SICI)1097/abc' }, `${base}/graph/v1/paper/DOI:10.1002/(SICI)1097/abc${fields}`],
-    ['DOI holding "?", "#", "&" cannot change the request', { id: 'x', doi: '10.1/a?b=1&c#d' }, `${base}/graph/v1/paper/DOI:10.1/a%3Fb%3D1%26c%23d${fields}`],
-    ['DOI with SICI marks', { id: 'x', doi: '10.1002/35:4<423::AID>3.0.CO;2-I' }, `${base}/graph/v1/paper/DOI:10.1002/35%3A4%3C423%3A%3AAID%3E3.0.CO%3B2-I${fields}`],
+    [
+      'DOI only',
+      { id: 'CR-10.5555/cr.2013.001', doi: '10.5555/cr.2013.001' },
+      `${base}/graph/v1/paper/DOI:10.5555/cr.2013.001${fields}`,
+    ],
+    [
+      'DOI with several slashes and brackets',
+      { id: 'x', doi: '10.1002/(SICI)1097/abc' },
+      `${base}/graph/v1/paper/DOI:10.1002/(SICI)1097/abc${fields}`,
+    ],
+    [
+      'DOI holding "?", "#", "&" cannot change the request',
+      { id: 'x', doi: '10.1/a?b=1&c#d' },
+      `${base}/graph/v1/paper/DOI:10.1/a%3Fb%3D1%26c%23d${fields}`,
+    ],
+    [
+      'DOI with SICI marks',
+      { id: 'x', doi: '10.1002/35:4<423::AID>3.0.CO;2-I' },
+      `${base}/graph/v1/paper/DOI:10.1002/35%3A4%3C423%3A%3AAID%3E3.0.CO%3B2-I${fields}`,
+    ],
     ['neither', { id: 'CR-undefined', doi: '' }, null],
     ['empty paperId falls to the DOI', { id: 'x', paperId: '', doi: '10.1/a' }, `${base}/graph/v1/paper/DOI:10.1/a${fields}`],
   ];

@@ -9,7 +9,11 @@
 import { debugLog, savePaper, settings, byId, alertBox, spinnerBox, type Candidate } from '../workspace/index.ts';
 
 const waiting = () =>
-  spinnerBox('Engaging Dual-Core Engines...', { wrap: 'text-center text-muted search-waiting', spinner: 'spinner-border text-warning', text: 'mt-2' });
+  spinnerBox('Engaging Dual-Core Engines...', {
+    wrap: 'text-center text-muted search-waiting',
+    spinner: 'spinner-border text-warning',
+    text: 'mt-2',
+  });
 import { smartFetchJSON } from './smart-fetch.ts';
 import { s2SearchAddress, crossrefWorksAddress } from './service-requests.ts';
 import { mergeSearchAnswers } from './mappings.ts';

@@ -13,7 +13,10 @@ const S2_FULL = {
   citationCount: 12,
   openAccessPdf: { url: 'https://arxiv.example/1.pdf', status: 'GREEN' },
   journal: { name: 'Journal Name' },
-  authors: [{ authorId: '1', name: 'Ada Lovelace' }, { authorId: '2', name: 'Second' }],
+  authors: [
+    { authorId: '1', name: 'Ada Lovelace' },
+    { authorId: '2', name: 'Second' },
+  ],
 };
 const S2_FULL_CANDIDATE = {
   id: 'S2-abc123',
@@ -34,8 +37,16 @@ test('a Semantic Scholar entry maps to a candidate', () => {
     ['full entry; the requested url is not used', {}, {}],
     ['no authors', { authors: [] }, { author: 'Unknown' }],
     ['authors absent', { authors: undefined }, { author: 'Unknown' }],
-    ['first author without a name: author not set', { authors: [{ authorId: null, name: null }, { name: 'B' }] }, { author: undefined }],
-    ['missing title, year, abstract, count', { title: null, year: null, abstract: '', citationCount: null }, { title: 'Untitled', year: 0, abstract: 'No abstract available.', citations: 0 }],
+    [
+      'first author without a name: author not set',
+      { authors: [{ authorId: null, name: null }, { name: 'B' }] },
+      { author: undefined },
+    ],
+    [
+      'missing title, year, abstract, count',
+      { title: null, year: null, abstract: '', citationCount: null },
+      { title: 'Untitled', year: 0, abstract: 'No abstract available.', citations: 0 },
+    ],
     ['empty venue falls back to the journal name', { venue: '' }, { venue: 'Journal Name' }],
     ['empty venue and a journal without a name: venue not set', { venue: '', journal: { volume: '4' } }, { venue: undefined }],
     ['empty venue and no journal', { venue: '', journal: null }, { venue: 'Journal' }],
@@ -43,7 +54,11 @@ test('a Semantic Scholar entry maps to a candidate', () => {
     ['open-access entry without a url', { openAccessPdf: { url: '', status: 'CLOSED' } }, { pdf: undefined }],
     ['external ids without a DOI: doi not set', { externalIds: { CorpusId: 5 } }, { doi: undefined }],
     ['no external ids: doi null', { externalIds: null }, { doi: null }],
-    ['Persian texts kept as they are', { title: 'تحلیل شبکه', authors: [{ name: 'مریم احمدی' }] }, { title: 'تحلیل شبکه', author: 'مریم احمدی' }],
+    [
+      'Persian texts kept as they are',
+      { title: 'تحلیل شبکه', authors: [{ name: 'مریم احمدی' }] },
+      { title: 'تحلیل شبکه', author: 'مریم احمدی' },
+    ],
   ];
   for (const [name, changes, expected] of cases) {
     const want: Record<string, unknown> = { ...S2_FULL_CANDIDATE, ...expected };
@@ -87,11 +102,19 @@ test('a Crossref item maps to a candidate', () => {
     ['no title', { title: undefined }, { title: 'Untitled' }],
     ['empty title list', { title: [] }, { title: 'Untitled' }],
     ['no authors', { author: undefined }, { author: 'Unknown' }],
-    ['first author is an organisation: author not set', { author: [{ name: 'Consortium', sequence: 'first' }] }, { author: undefined }],
+    [
+      'first author is an organisation: author not set',
+      { author: [{ name: 'Consortium', sequence: 'first' }] },
+      { author: undefined },
+    ],
     ['no creation date', { created: undefined }, { year: 0 }],
     ['empty container title', { 'container-title': [] }, { venue: 'Crossref Source' }],
     ['no referenced-by count', { 'is-referenced-by-count': undefined }, { citations: 0 }],
-    ['no volume, issue or page: not set', { volume: undefined, issue: undefined, page: undefined }, { volume: undefined, issue: undefined, pages: undefined }],
+    [
+      'no volume, issue or page: not set',
+      { volume: undefined, issue: undefined, page: undefined },
+      { volume: undefined, issue: undefined, pages: undefined },
+    ],
   ];
   for (const [name, changes, expected] of cases) {
     const want: Record<string, unknown> = { ...CR_FULL_CANDIDATE, ...expected };
@@ -101,7 +124,13 @@ test('a Crossref item maps to a candidate', () => {
 });
 
 test('merged results: Semantic Scholar entries first, then Crossref items, each in answer order', () => {
-  const s2 = { total: 2, data: [{ ...S2_FULL, paperId: 'p1' }, { ...S2_FULL, paperId: 'p2' }] };
+  const s2 = {
+    total: 2,
+    data: [
+      { ...S2_FULL, paperId: 'p1' },
+      { ...S2_FULL, paperId: 'p2' },
+    ],
+  };
   const cr = { status: 'ok', message: { items: [{ ...CR_FULL, DOI: '10.1/a' }] } };
   const ids = (list: Array<{ id: string }>) => list.map((p) => p.id);
   const cases: Array<[name: string, s2: unknown, cr: unknown, expected: string[]]> = [

@@ -1,6 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { searchAddress, searchRequestAddress, siteLabel, resultAddress, isAdAddress, collapseSpace, randomSuffix, type PersianSites } from './persian-results.ts';
+import {
+  searchAddress,
+  searchRequestAddress,
+  siteLabel,
+  resultAddress,
+  isAdAddress,
+  collapseSpace,
+  randomSuffix,
+  type PersianSites,
+} from './persian-results.ts';
 
 const SITES: PersianSites = {
   duckduckgo: 'https://html.duckduckgo.com',
@@ -33,7 +42,11 @@ test('the search address holds the query, one space and the site clause, encoded
     assert.ok(!/[ &#+]/.test(address.slice(address.indexOf('?q=') + 3)), `${name}: one encoded value`);
     const request = searchRequestAddress(sites, query);
     assert.equal(request, `${sites.relay1}/?${encodeURIComponent(address)}`, `${name}: relay form`);
-    assert.equal(decodeURIComponent(request.slice(request.indexOf('/?') + 2)), address, `${name}: relay decodes to the search address`);
+    assert.equal(
+      decodeURIComponent(request.slice(request.indexOf('/?') + 2)),
+      address,
+      `${name}: relay decodes to the search address`,
+    );
   }
 });
 
@@ -43,11 +56,31 @@ const redirect = (target: string) => `//duckduckgo.com/l/?uddg=${encodeURICompon
 test('result links become real addresses: resolved against the search address, the redirect unwrapped, http(s) only', () => {
   const cases: Array<[name: string, href: string | null, base: string, expected: string | null]> = [
     ['SID through the redirect', redirect('https://www.sid.ir/paper/1/fa'), BASE, 'https://www.sid.ir/paper/1/fa'],
-    ['a Persian path is kept as the address says it', redirect('https://ganjoor.net/hafez/ghazal/sh1'), BASE, 'https://ganjoor.net/hafez/ghazal/sh1'],
+    [
+      'a Persian path is kept as the address says it',
+      redirect('https://ganjoor.net/hafez/ghazal/sh1'),
+      BASE,
+      'https://ganjoor.net/hafez/ghazal/sh1',
+    ],
     ['a direct link', 'https://www.magiran.com/p123', BASE, 'https://www.magiran.com/p123'],
-    ['the redirect on the endpoint host itself', 'https://html.duckduckgo.com/l/?uddg=https%3A%2F%2Fnoormags.ir%2Fa', BASE, 'https://noormags.ir/a'],
-    ['regression: protocol-relative links take the search address\'s scheme, never the page\'s lumeo:', '//duckduckgo.com/l/?uddg=https%3A%2F%2Fsid.ir%2Fx', BASE, 'https://sid.ir/x'],
-    ['regression: a fake endpoint on http resolves to http too', '//duckduckgo.com/l/?uddg=https%3A%2F%2Fsid.ir%2Fx', 'http://127.0.0.1:4784/t/a/ddg/html/?q=x', 'https://sid.ir/x'],
+    [
+      'the redirect on the endpoint host itself',
+      'https://html.duckduckgo.com/l/?uddg=https%3A%2F%2Fnoormags.ir%2Fa',
+      BASE,
+      'https://noormags.ir/a',
+    ],
+    [
+      "regression: protocol-relative links take the search address's scheme, never the page's lumeo:",
+      '//duckduckgo.com/l/?uddg=https%3A%2F%2Fsid.ir%2Fx',
+      BASE,
+      'https://sid.ir/x',
+    ],
+    [
+      'regression: a fake endpoint on http resolves to http too',
+      '//duckduckgo.com/l/?uddg=https%3A%2F%2Fsid.ir%2Fx',
+      'http://127.0.0.1:4784/t/a/ddg/html/?q=x',
+      'https://sid.ir/x',
+    ],
     ['a redirect to javascript:', redirect('javascript:alert(1)'), BASE, null],
     ['a javascript: link', 'javascript:alert(1)', BASE, null],
     ['a data: link', 'data:text/html,<script>alert(1)</script>', BASE, null],
@@ -55,7 +88,12 @@ test('result links become real addresses: resolved against the search address, t
     ['a redirect without uddg', '//duckduckgo.com/l/?rut=1', BASE, null],
     ['no href', null, BASE, null],
     ['an empty href', '  ', BASE, null],
-    ['an "/l/" path on another host is not unwrapped', 'https://blog.example/l/?uddg=https%3A%2F%2Fsid.ir', BASE, 'https://blog.example/l/?uddg=https%3A%2F%2Fsid.ir'],
+    [
+      'an "/l/" path on another host is not unwrapped',
+      'https://blog.example/l/?uddg=https%3A%2F%2Fsid.ir',
+      BASE,
+      'https://blog.example/l/?uddg=https%3A%2F%2Fsid.ir',
+    ],
   ];
   for (const [name, href, base, expected] of cases) assert.equal(resultAddress(href, base), expected, name);
 });
@@ -73,7 +111,7 @@ test('a result is labelled by its unwrapped address, SID first, exact case', () 
   for (const [name, address, expected] of cases) assert.equal(siteLabel(address, SITES), expected, name);
 });
 
-test('ads are the endpoint\'s ad redirect only', () => {
+test("ads are the endpoint's ad redirect only", () => {
   assert.equal(isAdAddress('https://duckduckgo.com/y.js?ad_domain=x&u3=y', BASE), true);
   assert.equal(isAdAddress('//duckduckgo.com/y.js?ad_provider=b', BASE), true);
   assert.equal(isAdAddress(redirect('https://sid.ir'), BASE), false);

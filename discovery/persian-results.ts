@@ -91,10 +91,7 @@ export interface PageResult {
   snippet: string | null;
 }
 
-export type PageReading =
-  | { kind: 'results'; results: PageResult[]; skipped: number }
-  | { kind: 'none' }
-  | { kind: 'robot' };
+export type PageReading = { kind: 'results'; results: PageResult[]; skipped: number } | { kind: 'none' } | { kind: 'robot' };
 
 // The robot check is recognised by its structure: the challenge form or the
 // modal the endpoint shows, never by a word in the text.

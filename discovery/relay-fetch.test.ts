@@ -62,6 +62,9 @@ test('the first answer that parses as JSON wins; every other answer moves on', a
     const got = await fetchThroughRelays('https://api.example/x?y=1', { relay1: 'https://r1', relay2: 'https://r2' }, fn);
     assert.deepEqual(got, expected, name);
     assert.equal(asked.length, relaysAsked, `${name}: relays asked`);
-    assert.ok(asked.every((u) => !u.startsWith('https://api.example')), `${name}: the direct address is never requested`);
+    assert.ok(
+      asked.every((u) => !u.startsWith('https://api.example')),
+      `${name}: the direct address is never requested`,
+    );
   }
 });

@@ -61,7 +61,11 @@ async function askRelay(address: string, fetchFn: FetchFn): Promise<unknown> {
  * first answer that parses as JSON, or null. Never rejects and reports
  * nothing; the direct address itself is never requested.
  */
-export async function fetchThroughRelays(directUrl: string, bases: RelayBases, fetchFn: FetchFn = (u) => fetch(u)): Promise<unknown> {
+export async function fetchThroughRelays(
+  directUrl: string,
+  bases: RelayBases,
+  fetchFn: FetchFn = (u) => fetch(u),
+): Promise<unknown> {
   for (const address of relayAddresses(directUrl, bases)) {
     const value = await askRelay(address, fetchFn);
     if (value !== undefined) return value;

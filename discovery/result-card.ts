@@ -34,7 +34,10 @@ export function resultCard(p: Candidate, actions: CardActions): HTMLElement {
     make('div', 'small text-sec result-meta', `${shown(p.author)} • ${shown(p.year)} • ${shown(p.venue)}`),
   );
   const cites = make('div', 'result-cites');
-  cites.append(make('div', 'h4 mb-0 text-warning result-count', shown(p.citations)), make('div', 'text-muted cites-label', 'CITES'));
+  cites.append(
+    make('div', 'h4 mb-0 text-warning result-count', shown(p.citations)),
+    make('div', 'text-muted cites-label', 'CITES'),
+  );
   const top = make('div', 'result-top');
   top.append(main, cites);
 

@@ -29,7 +29,9 @@ test('year bounds are inclusive and sorts are stable', () => {
     ['filter then sort', '2019', '2021', 'cited', 'beaf'],
   ];
   for (const [name, start, end, sort, expected] of cases) {
-    const got = applyFilters(LIST, { start, end, sort }).map((p) => p.id).join('');
+    const got = applyFilters(LIST, { start, end, sort })
+      .map((p) => p.id)
+      .join('');
     assert.equal(got, expected, name);
   }
 });
@@ -41,13 +43,31 @@ test('filtering never changes the last results', () => {
 });
 
 test('year fields read as numbers only when they hold one', () => {
-  const cases: Array<[string, number | null]> = [['', null], ['  ', null], ['2020', 2020], ['-5', -5], ['1e3', 1000], ['x', null]];
+  const cases: Array<[string, number | null]> = [
+    ['', null],
+    ['  ', null],
+    ['2020', 2020],
+    ['-5', -5],
+    ['1e3', 1000],
+    ['x', null],
+  ];
   for (const [text, expected] of cases) assert.equal(yearBound(text), expected, JSON.stringify(text));
 });
 
 test('the chart counts years after 1900 only, ascending', () => {
-  assert.deepEqual(yearCounts(LIST), [[2019, 1], [2020, 2], [2021, 1], [2022, 1]]);
-  assert.deepEqual(yearCounts([{ id: 'x', year: 1900 }, { id: 'y', year: 0 }]), []);
+  assert.deepEqual(yearCounts(LIST), [
+    [2019, 1],
+    [2020, 2],
+    [2021, 1],
+    [2022, 1],
+  ]);
+  assert.deepEqual(
+    yearCounts([
+      { id: 'x', year: 1900 },
+      { id: 'y', year: 0 },
+    ]),
+    [],
+  );
 });
 
 test('search requests carry the query as typed, encoded once', () => {

@@ -1,6 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { removeScripts, snapshotRefusal, decodePage, headerCharset, metaCharset, snapshotNotes, SNAPSHOT_MAX_BYTES } from './snapshot-page.ts';
+import {
+  removeScripts,
+  snapshotRefusal,
+  decodePage,
+  headerCharset,
+  metaCharset,
+  snapshotNotes,
+  SNAPSHOT_MAX_BYTES,
+} from './snapshot-page.ts';
 
 test('script removal follows the plain text rule', () => {
   const cases: Array<[name: string, input: string, expected: string]> = [
@@ -9,7 +17,11 @@ test('script removal follows the plain text rule', () => {
     ['over lines, with a ">" inside', 'a<script type="text/javascript">\nif (1 > 0) {}\n</script>b', 'ab'],
     ['the non-word character is looked at, not taken: "<script>" with no attributes', '<script>1</script>', ''],
     ['a new line right after the name', '<script\nsrc=a></script>z', 'z'],
-    ['a word character after the name is no script tag', '<scripts>k</scripts><scriptx>1</script>', '<scripts>k</scripts><scriptx>1</script>'],
+    [
+      'a word character after the name is no script tag',
+      '<scripts>k</scripts><scriptx>1</script>',
+      '<scripts>k</scripts><scriptx>1</script>',
+    ],
     ['upper case is left', '<SCRIPT>x()</SCRIPT><Script>y</Script>', '<SCRIPT>x()</SCRIPT><Script>y</Script>'],
     ['an upper-case closing tag does not end a script', '<script>a</SCRIPT>b</script>c', 'c'],
     ['the nearest closing tag ends it', '<script>a</script>keep<script>b</script>', 'keep'],
@@ -17,7 +29,11 @@ test('script removal follows the plain text rule', () => {
     ['a "<script" without a later closing tag stays, with the rest', 'a<script>b</script>c<script>d', 'ac<script>d'],
     ['a "<script" without ">" stays', 'a<script src=x', 'a<script src=x'],
     ['an opening tag in a comment still starts a match', '<!-- <script> -->x</script>y', '<!-- y'],
-    ['styles, attributes and handlers stay as fetched', '<img src=x onerror=alert(1)><style>p{}</style>', '<img src=x onerror=alert(1)><style>p{}</style>'],
+    [
+      'styles, attributes and handlers stay as fetched',
+      '<img src=x onerror=alert(1)><style>p{}</style>',
+      '<img src=x onerror=alert(1)><style>p{}</style>',
+    ],
     ['empty page', '', ''],
   ];
   for (const [name, input, expected] of cases) assert.equal(removeScripts(input), expected, name);
@@ -27,9 +43,23 @@ test('script removal follows the plain text rule', () => {
 const reference = (s: string) => s.replace(/<script(?=[^A-Za-z0-9_])[^>]*>[\s\S]*?<\/script>/g, '');
 
 test('script removal agrees with the regular expression on random pages', () => {
-  const pieces = ['<script', '<script>', '</script>', '<script src=a>', '>', 'x', ' ', '\n', '<scriptx', '</SCRIPT>', '<', '/', 's'];
+  const pieces = [
+    '<script',
+    '<script>',
+    '</script>',
+    '<script src=a>',
+    '>',
+    'x',
+    ' ',
+    '\n',
+    '<scriptx',
+    '</SCRIPT>',
+    '<',
+    '/',
+    's',
+  ];
   let seed = 7;
-  const rnd = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
+  const rnd = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
   for (let n = 0; n < 3000; n++) {
     let page = '';
     const len = Math.floor(rnd() * 14);
@@ -67,7 +97,8 @@ test('only a 2xx web page of at most 5 MB is stored', () => {
 test('a page is decoded by its declared charset', () => {
   // "سلام" in windows-1256.
   const salamCp1256 = [0xd3, 0xe1, 0xc7, 0xe3];
-  const page = (head: string) => new Uint8Array([...utf8(`<html><head>${head}</head><body>`), ...salamCp1256, ...utf8('</body></html>')]);
+  const page = (head: string) =>
+    new Uint8Array([...utf8(`<html><head>${head}</head><body>`), ...salamCp1256, ...utf8('</body></html>')]);
   const cases: Array<[name: string, body: Uint8Array, type: string | null, expectedBody: string]> = [
     ['header charset', page(''), 'text/html; charset=windows-1256', 'سلام'],
     ['quoted header charset', page(''), 'text/html; charset="windows-1256"', 'سلام'],
@@ -85,6 +116,9 @@ test('a page is decoded by its declared charset', () => {
 });
 
 test('the notes hold the address as text', () => {
-  assert.equal(snapshotNotes('https://www.sid.ir/paper?id=1&section=2&lang=fa'), 'Original URL: https://www.sid.ir/paper?id=1&amp;section=2&amp;lang=fa');
+  assert.equal(
+    snapshotNotes('https://www.sid.ir/paper?id=1&section=2&lang=fa'),
+    'Original URL: https://www.sid.ir/paper?id=1&amp;section=2&amp;lang=fa',
+  );
   assert.equal(snapshotNotes('https://x.example/<b>"\''), 'Original URL: https://x.example/&lt;b&gt;&quot;&#39;');
 });

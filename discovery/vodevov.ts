@@ -21,7 +21,14 @@ import {
   type Paper,
 } from '../workspace/index.ts';
 import { relay1Address } from './relay-fetch.ts';
-import { readResultPage, searchAddress, searchRequestAddress, siteLabel, randomSuffix, type PageResult } from './persian-results.ts';
+import {
+  readResultPage,
+  searchAddress,
+  searchRequestAddress,
+  siteLabel,
+  randomSuffix,
+  type PageResult,
+} from './persian-results.ts';
 import { decodePage, removeScripts, snapshotNotes, snapshotRefusal, SNAPSHOT_MAX_BYTES } from './snapshot-page.ts';
 
 /** How long a request may go unanswered before it counts as failed. */
@@ -114,7 +121,10 @@ type SearchOutcome = { kind: 'page'; reading: ReturnType<typeof readResultPage> 
 async function fetchResultPage(query: string): Promise<SearchOutcome> {
   const s = settings();
   const base = searchAddress(s, query);
-  const { status, text } = await fetchWithin(searchRequestAddress(s, query), async (res) => ({ status: res.status, text: await res.text() }));
+  const { status, text } = await fetchWithin(searchRequestAddress(s, query), async (res) => ({
+    status: res.status,
+    text: await res.text(),
+  }));
   // The endpoint answers a robot check with 202 and a challenge page.
   if (status === 202) return { kind: 'robot' };
   if (status < 200 || status > 299) throw new Error(`Crawling failed: the relay answered with status ${status}`);

@@ -1,6 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildLinks, buildLinksPairwise, linkBuilder, firstChars, makeNodes, nodeColor, nodeLabel, nodeTitle, splitAuthors, type GraphLink } from './graph-model.ts';
+import {
+  buildLinks,
+  buildLinksPairwise,
+  linkBuilder,
+  firstChars,
+  makeNodes,
+  nodeColor,
+  nodeLabel,
+  nodeTitle,
+  splitAuthors,
+  type GraphLink,
+} from './graph-model.ts';
 import { wikiConcepts } from '../library/wiki-links.ts';
 import { searchResultsLibrary, workingLibrary } from '../bench/graph.corpus.ts';
 import type { Paper } from '../workspace/paper.ts';
@@ -41,7 +52,10 @@ test('node fields: label, title, colour', () => {
   const [node] = makeNodes([frozen], () => ({ x: 3, y: 4 }));
   assert.equal(node.fullData, frozen);
   node.x = 9; // a new object: the store's record stays as it was
-  assert.deepEqual({ x: node.x, vx: node.vx, dragging: node.dragging, label: node.label }, { x: 9, vx: 0, dragging: false, label: 'A' });
+  assert.deepEqual(
+    { x: node.x, vx: node.vx, dragging: node.dragging, label: node.label },
+    { x: 9, vx: 0, dragging: false, label: 'A' },
+  );
 });
 
 test('author splitting at ";", "," and " and "', () => {
@@ -59,14 +73,65 @@ const rels = (papers: Paper[]) => buildLinks(papers, wikiConcepts).map((l) => `$
 
 test('relations of a pair: wiki-link over author over year; none for year 0', () => {
   const cases: Array<[string, Paper[], string[]]> = [
-    ['shared author', [{ id: 'a', author: 'Smith', year: 2001 }, { id: 'b', author: 'Lee; Smith', year: 2002 }], ['0-1 Author']],
-    ['same year, no shared name', [{ id: 'a', author: 'X', year: 2020 }, { id: 'b', author: 'Y', year: 2020 }], ['0-1 Year']],
+    [
+      'shared author',
+      [
+        { id: 'a', author: 'Smith', year: 2001 },
+        { id: 'b', author: 'Lee; Smith', year: 2002 },
+      ],
+      ['0-1 Author'],
+    ],
+    [
+      'same year, no shared name',
+      [
+        { id: 'a', author: 'X', year: 2020 },
+        { id: 'b', author: 'Y', year: 2020 },
+      ],
+      ['0-1 Year'],
+    ],
     ['year 0 and missing year', [{ id: 'a', year: 0 }, { id: 'b' }, { id: 'c', year: 0 }], []],
-    ['author beats year', [{ id: 'a', author: 'Smith', year: 2020 }, { id: 'b', author: 'Smith', year: 2020 }], ['0-1 Author']],
-    ['wiki-link beats author', [{ id: 'a', author: 'Smith', notes: '[[graph theory]]' }, { id: 'b', author: 'Smith', notes: 'x [[graph theory]] y' }], ['0-1 WikiLink']],
-    ['concepts compare exactly', [{ id: 'a', notes: '[[Graph Theory]]' }, { id: 'b', notes: '[[graph theory]]' }], []],
-    ['names compare exactly', [{ id: 'a', author: 'smith' }, { id: 'b', author: 'Smith' }], []],
-    ['links in pair order', [{ id: 'a', year: 1 }, { id: 'b', author: 'Q', year: 2 }, { id: 'c', year: 1, author: 'Q' }, { id: 'd', year: 2 }], ['0-2 Year', '1-2 Author', '1-3 Year']],
+    [
+      'author beats year',
+      [
+        { id: 'a', author: 'Smith', year: 2020 },
+        { id: 'b', author: 'Smith', year: 2020 },
+      ],
+      ['0-1 Author'],
+    ],
+    [
+      'wiki-link beats author',
+      [
+        { id: 'a', author: 'Smith', notes: '[[graph theory]]' },
+        { id: 'b', author: 'Smith', notes: 'x [[graph theory]] y' },
+      ],
+      ['0-1 WikiLink'],
+    ],
+    [
+      'concepts compare exactly',
+      [
+        { id: 'a', notes: '[[Graph Theory]]' },
+        { id: 'b', notes: '[[graph theory]]' },
+      ],
+      [],
+    ],
+    [
+      'names compare exactly',
+      [
+        { id: 'a', author: 'smith' },
+        { id: 'b', author: 'Smith' },
+      ],
+      [],
+    ],
+    [
+      'links in pair order',
+      [
+        { id: 'a', year: 1 },
+        { id: 'b', author: 'Q', year: 2 },
+        { id: 'c', year: 1, author: 'Q' },
+        { id: 'd', year: 2 },
+      ],
+      ['0-2 Year', '1-2 Author', '1-3 Year'],
+    ],
   ];
   for (const [name, papers, expected] of cases) {
     assert.deepEqual(rels(papers), expected, name);
@@ -74,7 +139,7 @@ test('relations of a pair: wiki-link over author over year; none for year 0', ()
   }
 });
 
-test('the bucketed build gives the pairwise build\'s list exactly, on seeded corpora', () => {
+test("the bucketed build gives the pairwise build's list exactly, on seeded corpora", () => {
   const corpora: Array<[string, Paper[]]> = [
     ['search results', searchResultsLibrary(400, 3)],
     ['working library', workingLibrary(400, 5)],

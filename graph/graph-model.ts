@@ -61,7 +61,8 @@ export function nodeLabel(author: unknown): string {
   return space < 0 ? a : a.slice(0, space);
 }
 
-const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+const segmenter =
+  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
 
 /** The first `n` whole characters of `s` (a letter with its marks, an emoji, never half of one). */
 export function firstChars(s: string, n: number): string {
@@ -179,7 +180,10 @@ export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf): Gr
  * `run(enough)` goes on until the list is complete (true) or `enough()` says
  * to stop for now (false).
  */
-export function linkBuilder(papers: readonly Paper[], conceptsOf: ConceptsOf): { links: GraphLink[]; run(enough: () => boolean): boolean } {
+export function linkBuilder(
+  papers: readonly Paper[],
+  conceptsOf: ConceptsOf,
+): { links: GraphLink[]; run(enough: () => boolean): boolean } {
   const n = papers.length;
   const byName = new Map<string, number[]>();
   const byYear = new Map<unknown, number[]>();
@@ -215,7 +219,7 @@ export function linkBuilder(papers: readonly Paper[], conceptsOf: ConceptsOf): {
   };
   let i = 0;
   const run = (enough: () => boolean): boolean => {
-    for (; i < n; ) {
+    for (; i < n;) {
       for (const b of names[i]) mark(b, i, AUTHOR);
       const yb = years[i];
       if (yb) mark(yb, i, YEAR);

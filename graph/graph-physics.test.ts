@@ -15,9 +15,15 @@ function plainFrame(nodes: Body[], links: GraphLink[], width: number, height: nu
     const dy = t.y - s.y;
     const d = Math.sqrt(dx * dx + dy * dy);
     if (d > 100) {
-      s.vx += dx * 0.001; s.vy += dy * 0.001; t.vx -= dx * 0.001; t.vy -= dy * 0.001;
+      s.vx += dx * 0.001;
+      s.vy += dy * 0.001;
+      t.vx -= dx * 0.001;
+      t.vy -= dy * 0.001;
     } else if (d < 50) {
-      s.vx -= dx * 0.001; s.vy -= dy * 0.001; t.vx += dx * 0.001; t.vy += dy * 0.001;
+      s.vx -= dx * 0.001;
+      s.vy -= dy * 0.001;
+      t.vx += dx * 0.001;
+      t.vy += dy * 0.001;
     }
   });
   nodes.forEach((n) => {
@@ -32,12 +38,26 @@ function plainFrame(nodes: Body[], links: GraphLink[], width: number, height: nu
         n.vy += (dy / dist) * 0.5;
       }
     });
-    n.vx *= 0.9; n.vy *= 0.9;
-    n.x += n.vx; n.y += n.vy;
-    if (n.x < 10) { n.x = 10; n.vx = 0; }
-    if (n.x > width - 10) { n.x = width - 10; n.vx = 0; }
-    if (n.y < 10) { n.y = 10; n.vy = 0; }
-    if (n.y > height - 10) { n.y = height - 10; n.vy = 0; }
+    n.vx *= 0.9;
+    n.vy *= 0.9;
+    n.x += n.vx;
+    n.y += n.vy;
+    if (n.x < 10) {
+      n.x = 10;
+      n.vx = 0;
+    }
+    if (n.x > width - 10) {
+      n.x = width - 10;
+      n.vx = 0;
+    }
+    if (n.y < 10) {
+      n.y = 10;
+      n.vy = 0;
+    }
+    if (n.y > height - 10) {
+      n.y = height - 10;
+      n.vy = 0;
+    }
   });
 }
 
@@ -52,12 +72,19 @@ test('positions after N frames are identical to the plain form', () => {
   const cases: Array<[name: string, w: number, h: number, frames: number, setup: (ns: Body[]) => void]> = [
     ['a working library, 300 frames', 900, 600, 300, () => {}],
     ['a crowded small surface', 120, 90, 120, () => {}],
-    ['held nodes, and one dragged outside the margin', 900, 600, 200, (ns) => {
-      ns[0].dragging = true;
-      ns[5].dragging = true;
-      ns[7].x = -50; // released outside: put back inside at the next frame
-      ns[8].x = ns[9].x; ns[8].y = ns[9].y; // two nodes on one spot do not push each other
-    }],
+    [
+      'held nodes, and one dragged outside the margin',
+      900,
+      600,
+      200,
+      (ns) => {
+        ns[0].dragging = true;
+        ns[5].dragging = true;
+        ns[7].x = -50; // released outside: put back inside at the next frame
+        ns[8].x = ns[9].x;
+        ns[8].y = ns[9].y; // two nodes on one spot do not push each other
+      },
+    ],
     ['a surface narrower than both margins', 15, 400, 50, () => {}],
   ];
   for (const [name, w, h, frames, setup] of cases) {

@@ -344,7 +344,8 @@ function markFound(b: Build): void {
 function showFound(): void {
   const out = document.getElementById('nexusFound');
   if (!out) return;
-  out.textContent = findText.trim() === '' || !current ? '' : current.found.size === 1 ? '1 match' : `${current.found.size} matches`;
+  out.textContent =
+    findText.trim() === '' || !current ? '' : current.found.size === 1 ? '1 match' : `${current.found.size} matches`;
 }
 
 /** Wires the view's buttons, the find box and the store's change events (once). */

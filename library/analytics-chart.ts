@@ -32,7 +32,9 @@ export function drawCitationChart(canvas: HTMLCanvasElement, s: Series): Chart {
       normalized: true,
       animation: s.values.length > ANIMATE_UP_TO ? false : undefined,
       plugins: {
-        tooltip: { callbacks: { title: (items) => (items.length ? s.titles[items[0].dataIndex] || s.labels[items[0].dataIndex] : '') } },
+        tooltip: {
+          callbacks: { title: (items) => (items.length ? s.titles[items[0].dataIndex] || s.labels[items[0].dataIndex] : '') },
+        },
       },
       scales: {
         // Tick widths are measured on a sample only: measuring 10,000 labels holds the page still.

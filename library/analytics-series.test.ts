@@ -54,7 +54,16 @@ test('top cited and papers per year', () => {
     { id: 'd', year: 0 },
     { id: 'e', citations: Number.NaN },
   ];
-  assert.deepEqual(topCited(papers, 3).map((p) => p.id), ['b', 'a', 'c']);
-  assert.deepEqual(topCited(papers, 50).map((p) => p.id), ['b', 'a', 'c', 'd', 'e']);
-  assert.deepEqual(papersPerYear(papers), [[2019, 1], [2020, 2]]);
+  assert.deepEqual(
+    topCited(papers, 3).map((p) => p.id),
+    ['b', 'a', 'c'],
+  );
+  assert.deepEqual(
+    topCited(papers, 50).map((p) => p.id),
+    ['b', 'a', 'c', 'd', 'e'],
+  );
+  assert.deepEqual(papersPerYear(papers), [
+    [2019, 1],
+    [2020, 2],
+  ]);
 });

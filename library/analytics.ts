@@ -38,7 +38,9 @@ function wire(): void {
  * "Analytics" entry, so the first visit does not wait for it.
  */
 export function preloadChartsOnHover(): void {
-  findId('nav-analytics')?.addEventListener('pointerenter', () => void import('./analytics-chart.ts').catch(() => {}), { once: true });
+  findId('nav-analytics')?.addEventListener('pointerenter', () => void import('./analytics-chart.ts').catch(() => {}), {
+    once: true,
+  });
 }
 
 /** Reads the store and redraws the citation chart (all Papers, or the 50 most cited) and the year chart. */
@@ -64,7 +66,10 @@ export async function renderAnalytics(): Promise<void> {
   const top = findId<HTMLInputElement>('analyticsTop50')?.checked ?? false;
   const series = citationSeries(top ? topCited(papers, TOP) : papers);
   const perYear = papersPerYear(papers);
-  canvas.setAttribute('aria-label', `${top ? `Citations of the ${TOP} most cited Papers` : 'Citations per Paper'}: ${series.values.length} ${series.values.length === 1 ? 'bar' : 'bars'}`);
+  canvas.setAttribute(
+    'aria-label',
+    `${top ? `Citations of the ${TOP} most cited Papers` : 'Citations per Paper'}: ${series.values.length} ${series.values.length === 1 ? 'bar' : 'bars'}`,
+  );
   years.setAttribute('aria-label', `Papers per year: ${perYear.map(([y, n]) => `${y} (${n})`).join(', ') || 'none'}`);
   try {
     charts.drawCitationChart(canvas, series);

@@ -26,7 +26,10 @@ test('Papers go to the column of their status, in the order given', () => {
   assert.deepEqual(ids(columns.discarded), ['f']);
   assert.equal(other, 2, 'archived and Reading are on no column');
   const empty = boardColumns([]);
-  assert.deepEqual(Object.values(empty.columns).map((c) => c.length), [0, 0, 0, 0]);
+  assert.deepEqual(
+    Object.values(empty.columns).map((c) => c.length),
+    [0, 0, 0, 0],
+  );
 });
 
 test('the source badge is the first 8 characters of the label', () => {
@@ -48,7 +51,13 @@ test('the exclusion reason lives in one tag', () => {
   const cases: Array<[name: string, tags: unknown, reason: string, expectedTags: string, expectedReason: string | null]> = [
     ['no tags', undefined, 'duplicate', 'excluded: duplicate', null],
     ['other tags stay as typed', ' graphs ,nlp', 'wrong outcome', ' graphs ,nlp, excluded: wrong outcome', null],
-    ['an earlier reason is replaced', 'ml, excluded: duplicate, x', 'wrong population', 'ml, x, excluded: wrong population', 'duplicate'],
+    [
+      'an earlier reason is replaced',
+      'ml, excluded: duplicate, x',
+      'wrong population',
+      'ml, x, excluded: wrong population',
+      'duplicate',
+    ],
     ['free text loses its commas', 'ml', ' sample, too small ', 'ml, excluded: sample too small', null],
     ['an empty tag is no reason', 'excluded: ', 'duplicate', 'excluded: duplicate', null],
   ];
@@ -72,11 +81,20 @@ test('PRISMA counts and their CSV', () => {
   ];
   const c = prismaCounts(boardColumns(papers));
   assert.deepEqual(c, {
-    identified: [['Crossref', 3], ['Semantic Scholar', 2], ['Unknown', 1], ['sid.ir', 1]],
+    identified: [
+      ['Crossref', 3],
+      ['Semantic Scholar', 2],
+      ['Unknown', 1],
+      ['sid.ir', 1],
+    ],
     identifiedTotal: 7,
     screened: 6,
     excluded: 4,
-    excludedByReason: [['duplicate', 2], ['no reason given', 1], ['wrong "design"', 1]],
+    excludedByReason: [
+      ['duplicate', 2],
+      ['no reason given', 1],
+      ['wrong "design"', 1],
+    ],
     included: 1,
     notShown: 1,
   });

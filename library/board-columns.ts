@@ -52,7 +52,12 @@ export const EXCLUSION_REASONS: readonly string[] = Object.freeze([
 const EXCLUDED_TAG = /^excluded:\s*(.*)$/i;
 
 function splitTags(tags: unknown): string[] {
-  return typeof tags === 'string' ? tags.split(',').map((t) => t.trim()).filter((t) => t !== '') : [];
+  return typeof tags === 'string'
+    ? tags
+        .split(',')
+        .map((t) => t.trim())
+        .filter((t) => t !== '')
+    : [];
 }
 
 /** The exclusion reason kept in a Paper's tags ("excluded: <reason>"), or null. */

@@ -40,7 +40,8 @@ const NOTES_PLACEHOLDER = 'Start analysis...';
 
 let drawing = 0;
 
-const CHANGED_ELSEWHERE = 'This Paper was changed elsewhere: your notes are kept in the editor; reload the Paper to see the change';
+const CHANGED_ELSEWHERE =
+  'This Paper was changed elsewhere: your notes are kept in the editor; reload the Paper to see the change';
 const GONE = 'This Paper is no longer in the library';
 
 /** What the panel shows: the record it was drawn from and its controls. */
@@ -84,8 +85,7 @@ function follow(): void {
   onPapersChanged((c) => {
     const s = shown;
     if (!s) return;
-    const touched =
-      c.kind === 'reset' || (c.kind === 'upsert' ? c.papers.some((p) => p.id === s.id) : c.ids.includes(s.id));
+    const touched = c.kind === 'reset' || (c.kind === 'upsert' ? c.papers.some((p) => p.id === s.id) : c.ids.includes(s.id));
     // After this task, so a write of this panel has recorded what it wrote first.
     if (touched) setTimeout(() => void followChange(s), 0);
   });

@@ -28,7 +28,7 @@ export function highlightParts(text: string, query: string): TextPart[] {
     }
   } else {
     // A few letters change length when lower-cased: compare window by window.
-    for (let at = 0; at + q.length <= text.length; ) {
+    for (let at = 0; at + q.length <= text.length;) {
       if (text.slice(at, at + q.length).toLowerCase() === q) {
         if (at > from) parts.push({ text: text.slice(from, at), mark: false });
         parts.push({ text: text.slice(at, at + q.length), mark: true });

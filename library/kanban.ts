@@ -154,7 +154,9 @@ function drawCounts(c: PrismaCounts): void {
   );
   const note = findId('prismaNotShown');
   if (note) {
-    note.textContent = c.notShown ? `${c.notShown} ${c.notShown === 1 ? 'Paper' : 'Papers'} with another status ${c.notShown === 1 ? 'is' : 'are'} not shown` : '';
+    note.textContent = c.notShown
+      ? `${c.notShown} ${c.notShown === 1 ? 'Paper' : 'Papers'} with another status ${c.notShown === 1 ? 'is' : 'are'} not shown`
+      : '';
     note.classList.toggle('hidden', c.notShown === 0);
   }
 }

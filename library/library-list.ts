@@ -12,7 +12,17 @@
 // a spacer gives the list its full height, and scrolling draws the rows that
 // come into view.
 
-import { readNewestFirst, readAllPapers, hasValidTimestamp, onPapersChanged, debugLog, viewElement, nextTask, fieldText, type Paper } from '../workspace/index.ts';
+import {
+  readNewestFirst,
+  readAllPapers,
+  hasValidTimestamp,
+  onPapersChanged,
+  debugLog,
+  viewElement,
+  nextTask,
+  fieldText,
+  type Paper,
+} from '../workspace/index.ts';
 
 // Found inside the library view: a draft or a note may carry any id.
 function el<T extends HTMLElement = HTMLElement>(id: string): T | null {

@@ -21,8 +21,28 @@ function rng(seed: number): () => number {
 }
 
 const WORDS = [
-  'neural', 'network', 'graph', 'theory', 'attention', 'retrieval', 'Transformer', 'corpus', 'the', 'of',
-  'یادگیری', 'شبکه', 'عصبی', 'ادبیات', 'كتاب', 'يادداشت', '۱۴۰۲', '2023', 'C++', '(draft)', 'a.b', 'İstanbul',
+  'neural',
+  'network',
+  'graph',
+  'theory',
+  'attention',
+  'retrieval',
+  'Transformer',
+  'corpus',
+  'the',
+  'of',
+  'یادگیری',
+  'شبکه',
+  'عصبی',
+  'ادبیات',
+  'كتاب',
+  'يادداشت',
+  '۱۴۰۲',
+  '2023',
+  'C++',
+  '(draft)',
+  'a.b',
+  'İstanbul',
 ];
 
 function randomText(r: () => number, maxWords: number): string {
@@ -42,7 +62,12 @@ function mutate(s: string, r: () => number, edits: number): string {
     const i = Math.floor(r() * (t.length + 1));
     const c = 'abcxyzیک '[Math.floor(r() * 9)];
     const kind = Math.floor(r() * 3);
-    t = kind === 0 ? t.slice(0, i) + c + t.slice(i) : kind === 1 ? t.slice(0, i) + t.slice(i + 1) : t.slice(0, i) + c + t.slice(i + 1);
+    t =
+      kind === 0
+        ? t.slice(0, i) + c + t.slice(i)
+        : kind === 1
+          ? t.slice(0, i) + t.slice(i + 1)
+          : t.slice(0, i) + c + t.slice(i + 1);
   }
   return t;
 }
@@ -157,7 +182,11 @@ test('indexes kept through random saves, edits and deletes answer as indexes bui
       for (let q = 0; q < 4; q++) {
         const query = randomQuery(r, papers);
         if (!query.trim()) continue;
-        assertSameScores(searchLibraryIndex(kept, query), searchLibraryIndex(scratch, query), `${JSON.stringify(query)} at step ${step}`);
+        assertSameScores(
+          searchLibraryIndex(kept, query),
+          searchLibraryIndex(scratch, query),
+          `${JSON.stringify(query)} at step ${step}`,
+        );
       }
     }
   }
@@ -181,9 +210,33 @@ test('a Paper saved over and over leaves no trace of its old words, and the othe
 });
 
 const LIB: Paper[] = [
-  { id: 'S2-a', title: 'Deep graph networks', author: 'Smith', abstract: 'We study message passing in the middle of a long abstract about retrieval.', tags: 'ml, graphs', year: 2021, timestamp: 5 },
-  { id: 'S2-b', title: 'یادگیری عمیق برای متن فارسی', author: 'محمدی', abstract: 'پژوهش درباره کتاب و یادداشت ۱۴۰۲', tags: 'nlp', year: 2020, timestamp: 4 },
-  { id: 'S2-c', title: 'Persian poetry corpus', author: 'Rahimi', notes: '<p>compare with <b>graph theory</b> notes</p>', tags: 'HTML, corpus', year: 2019, timestamp: 3 },
+  {
+    id: 'S2-a',
+    title: 'Deep graph networks',
+    author: 'Smith',
+    abstract: 'We study message passing in the middle of a long abstract about retrieval.',
+    tags: 'ml, graphs',
+    year: 2021,
+    timestamp: 5,
+  },
+  {
+    id: 'S2-b',
+    title: 'یادگیری عمیق برای متن فارسی',
+    author: 'محمدی',
+    abstract: 'پژوهش درباره کتاب و یادداشت ۱۴۰۲',
+    tags: 'nlp',
+    year: 2020,
+    timestamp: 4,
+  },
+  {
+    id: 'S2-c',
+    title: 'Persian poetry corpus',
+    author: 'Rahimi',
+    notes: '<p>compare with <b>graph theory</b> notes</p>',
+    tags: 'HTML, corpus',
+    year: 2019,
+    timestamp: 3,
+  },
   { id: 'S2-d', title: 'Unrelated', author: 'Chen', abstract: 'Nothing here.', year: 2024, timestamp: 2 },
 ];
 
@@ -220,19 +273,30 @@ test('the list keeps the newest-first order for ties, then applies the tag and y
     ['S2-b', 0.5],
     ['S2-c', 0.05],
   ]);
-  const ids = (terms: string, s: Map<string, number> | null) => rankPapers(LIB, s, parseSearchTerms(terms)).map((e) => e.paper.id);
+  const ids = (terms: string, s: Map<string, number> | null) =>
+    rankPapers(LIB, s, parseSearchTerms(terms)).map((e) => e.paper.id);
   assert.deepEqual(ids('x', scores), ['S2-c', 'S2-b', 'S2-d']);
   assert.deepEqual(ids('', null), ['S2-a', 'S2-b', 'S2-c', 'S2-d']);
   assert.deepEqual(ids('tag:ml', null), ['S2-a', 'S2-c'], 'ml also keeps "HTML"');
   assert.deepEqual(ids('year:>2020', null), ['S2-a', 'S2-d']);
-  assert.deepEqual(rankPapers([{ ...LIB[0], year: undefined }, { ...LIB[1], year: 0 }], null, parseSearchTerms('year:>0')), []);
+  assert.deepEqual(
+    rankPapers(
+      [
+        { ...LIB[0], year: undefined },
+        { ...LIB[1], year: 0 },
+      ],
+      null,
+      parseSearchTerms('year:>0'),
+    ),
+    [],
+  );
   assert.deepEqual(rankPapers([{ ...LIB[3] }], null, parseSearchTerms('tag:ml')), [], 'no tags never pass a tag filter');
 });
 
 test('long search texts: the matcher sees the first words, the full-text index all of them', () => {
   const cases: Array<[string, string, string]> = [
     ['short text as it is', 'neural networks', 'neural networks'],
-    ['cut at a word boundary', 'word '.repeat(30).trim(), ('word '.repeat(13)).trim()],
+    ['cut at a word boundary', 'word '.repeat(30).trim(), 'word '.repeat(13).trim()],
     ['one long word cut at the limit', 'x'.repeat(200), 'x'.repeat(FUZZY_PATTERN_MAX)],
     ['a pair is never cut', 'a'.repeat(FUZZY_PATTERN_MAX - 1) + '😀' + 'b'.repeat(10), 'a'.repeat(FUZZY_PATTERN_MAX - 1)],
   ];

@@ -33,7 +33,10 @@ test('related Papers share a concept exactly or link to the title; never itself;
   assert.deepEqual(ids(all[1]), ['E']); // B's link to Alpha connects A to B, not B to A
   assert.deepEqual(ids(all[3]), []);
   assert.deepEqual(ids({ id: 'N', notes: '[[]]' }), []);
-  assert.deepEqual(relatedPapers({ id: 'X', notes: '[[]]' }, [{ id: 'Y', notes: 'a [[]] b' }]).map((p) => p.id), ['Y']);
+  assert.deepEqual(
+    relatedPapers({ id: 'X', notes: '[[]]' }, [{ id: 'Y', notes: 'a [[]] b' }]).map((p) => p.id),
+    ['Y'],
+  );
 });
 
 test('titles with &, < and > connect through the notes as stored (entities)', () => {
@@ -41,5 +44,8 @@ test('titles with &, < and > connect through the notes as stored (entities)', ()
     { id: 'A', title: 'R&D <Teams> & "Trust"', notes: '' },
     { id: 'B', title: 'Beta', notes: '<p>see [[R&amp;D &lt;Teams&gt; &amp; &quot;Trust&quot;]]</p>' },
   ];
-  assert.deepEqual(relatedPapers(all[0], all).map((p) => p.id), ['B']);
+  assert.deepEqual(
+    relatedPapers(all[0], all).map((p) => p.id),
+    ['B'],
+  );
 });

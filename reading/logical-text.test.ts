@@ -18,11 +18,23 @@ const lines: Array<[string, Piece[], string]> = [
   ['the lam-alef ligature', row(['ﺖ', 'ﺳ', 'ا', ' ', 'زم', 'ﻻ']), 'لازم است'],
   ['a non-joiner seen from an initial form after a joining letter', row(['ﻢ', 'ﻫ', 'ا', 'ﻮ', 'ﺧ', 'ی', 'م']), 'می\u200cخواهم'],
   ['a non-joiner seen from a final form before a letter', row(['ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']), 'مقاله\u200cی'],
-  ['digits and Latin stay left to right inside a right-to-left line', row(['ﺖ', 'ﺳ', 'ا', ' ', '2023', ' ', 'ﺎ', 'ﺑ', ' ', '۱۴۰۲', ' ', 'ل', 'ﺎ', 'ﺳ']), 'سال ۱۴۰۲ با 2023 است'],
-  ['two Latin pieces with a blank between stay in order', row(['ﺪ', 'ﯾ', 'ﺪ', 'ﺟ', ' ', 'PDF', ' ', 'OK', ' ', 'ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']), 'مقاله\u200cی PDF OK جدید'],
+  [
+    'digits and Latin stay left to right inside a right-to-left line',
+    row(['ﺖ', 'ﺳ', 'ا', ' ', '2023', ' ', 'ﺎ', 'ﺑ', ' ', '۱۴۰۲', ' ', 'ل', 'ﺎ', 'ﺳ']),
+    'سال ۱۴۰۲ با 2023 است',
+  ],
+  [
+    'two Latin pieces with a blank between stay in order',
+    row(['ﺪ', 'ﯾ', 'ﺪ', 'ﺟ', ' ', 'PDF', ' ', 'OK', ' ', 'ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']),
+    'مقاله\u200cی PDF OK جدید',
+  ],
   // An office suite: logical words, pieces in visual order, no blanks between pieces.
   ['word pieces apart get a blank', row(['است', 'برابر', 'سال'], { w: 40, gap: 8 }), 'سال برابر است'],
-  ['word pieces that touch were split at a non-joiner', row(['ها را بخوانم', 'خواهم کتاب', 'می'], { w: 60 }), 'می\u200cخواهم کتاب\u200cها را بخوانم'],
+  [
+    'word pieces that touch were split at a non-joiner',
+    row(['ها را بخوانم', 'خواهم کتاب', 'می'], { w: 60 }),
+    'می\u200cخواهم کتاب\u200cها را بخوانم',
+  ],
   // Left-to-right lines.
   ['an English line is kept', row(['The quick ', 'brown fox'], { w: 60 }), 'The quick brown fox'],
   ['an English line with a Persian word in visual order', row(['see ', 'ی', 'ﺳ', 'ر', 'ﺎ', 'ﻓ', ' now']), 'see فارسی now'],
@@ -32,14 +44,29 @@ for (const [name, pieces, expected] of lines) {
 }
 
 test('lines are grouped by their vertical overlap, top first; a raised piece stays on its line', () => {
-  const pieces = [...row(['second'], { top: 40 }), ...row(['first'], { top: 0 }), { text: '2', left: 200, right: 210, top: 4, bottom: 22 }];
-  assert.deepEqual(groupLines(pieces).map((l) => l.map((p) => p.text)), [['first', '2'], ['second']]);
+  const pieces = [
+    ...row(['second'], { top: 40 }),
+    ...row(['first'], { top: 0 }),
+    { text: '2', left: 200, right: 210, top: 4, bottom: 22 },
+  ];
+  assert.deepEqual(
+    groupLines(pieces).map((l) => l.map((p) => p.text)),
+    [['first', '2'], ['second']],
+  );
   assert.equal(logicalText(pieces), 'first 2\nsecond');
 });
 
 test('presentation forms', () => {
   assert.equal(plainLetters('یﺳرﺎﻓ ﻻ ok'), 'یسراف لا ok');
-  const forms: Array<[string, string | null]> = [['ﻓ', 'initial'], ['ﺎ', 'final'], ['ﻪ', 'final'], ['ﻫ', 'initial'], ['ﯾ', 'initial'], ['ﻼ', 'final'], ['ب', null]];
+  const forms: Array<[string, string | null]> = [
+    ['ﻓ', 'initial'],
+    ['ﺎ', 'final'],
+    ['ﻪ', 'final'],
+    ['ﻫ', 'initial'],
+    ['ﯾ', 'initial'],
+    ['ﻼ', 'final'],
+    ['ب', null],
+  ];
   for (const [ch, form] of forms) assert.equal(formOf(ch), form, ch);
 });
 

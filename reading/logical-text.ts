@@ -157,7 +157,13 @@ export function lineText(pieces: Piece[]): string {
     if (prev && !/\s$/.test(out) && !/^\s/.test(p.text)) {
       const gap = Math.max(p.left - prev.right, prev.left - p.right);
       if (gap > 0.2 * height) out += ' ';
-      else if (!perGlyph && dirOf(prev.text) === 'R' && dirOf(p.text) === 'R' && isArabicLetter([...out].pop()!) && isArabicLetter([...p.text][0])) {
+      else if (
+        !perGlyph &&
+        dirOf(prev.text) === 'R' &&
+        dirOf(p.text) === 'R' &&
+        isArabicLetter([...out].pop()!) &&
+        isArabicLetter([...p.text][0])
+      ) {
         // A word split into pieces that touch: the producer broke the run at a non-joiner.
         out += '\u200c';
       }
@@ -169,7 +175,5 @@ export function lineText(pieces: Piece[]): string {
 
 /** Pieces of one or more lines as logical text, one line per text line. */
 export function logicalText(pieces: Piece[]): string {
-  return groupLines(pieces)
-    .map(lineText)
-    .join('\n');
+  return groupLines(pieces).map(lineText).join('\n');
 }

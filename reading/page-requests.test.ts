@@ -1,6 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { IDLE, MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE, drawScale, parsePageJump, stepRequests, type PageRequestEvent, type PageRequests } from './page-requests.ts';
+import {
+  IDLE,
+  MAX_CANVAS_PIXELS,
+  MAX_CANVAS_SIDE,
+  drawScale,
+  parsePageJump,
+  stepRequests,
+  type PageRequestEvent,
+  type PageRequests,
+} from './page-requests.ts';
 
 const req = (page: number): PageRequestEvent => ({ kind: 'request', page });
 const drawn: PageRequestEvent = { kind: 'drawn' };
@@ -23,7 +32,12 @@ const cases: Array<[string, PageRequestEvent[], number[], PageRequests]> = [
   ['a drawn page with nothing waiting goes idle', [req(1), drawn], [1], IDLE],
   ['a request during a drawing waits', [req(1), req(2)], [1], { rendering: true, pending: 2 }],
   ['the latest request replaces the pending one', [req(1), req(2), req(3), req(4)], [1], { rendering: true, pending: 4 }],
-  ['the pending request is served when the drawing ends', [req(1), req(2), req(3), drawn], [1, 3], { rendering: true, pending: null }],
+  [
+    'the pending request is served when the drawing ends',
+    [req(1), req(2), req(3), drawn],
+    [1, 3],
+    { rendering: true, pending: null },
+  ],
   ['five quick requests end on the last page', [req(2), req(3), req(4), req(5), req(6), drawn, drawn], [2, 6], IDLE],
   ['a failed drawing clears the busy state', [req(2), failed], [2], IDLE],
   ['a failed drawing serves the pending request', [req(2), req(3), failed], [2, 3], { rendering: true, pending: null }],

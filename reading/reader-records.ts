@@ -12,7 +12,8 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
-const graphemes = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+const graphemes =
+  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
 
 /** The first `n` user-perceived characters of `text`. */
 export function firstChars(text: string, n: number): string {
@@ -55,7 +56,10 @@ export function registrationRecord(fileName: string, m: ReaderMoment): Candidate
 
 /** "VazAduz Selection": the selected text of page `pageNum` as a Paper. */
 export function clipRecord(text: string, fileName: string, pageNum: number, m: ReaderMoment): Candidate {
-  const quoted = text.split(/\r\n|\r|\n/).map(escapeHtml).join('<br>');
+  const quoted = text
+    .split(/\r\n|\r|\n/)
+    .map(escapeHtml)
+    .join('<br>');
   return {
     id: `CLIP-${m.now}`,
     title: `Clip: ${fileName} (Pg ${pageNum})`,

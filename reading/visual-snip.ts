@@ -63,7 +63,9 @@ function copyToClipboard(c: HTMLCanvasElement): void {
     const png = new Promise<Blob>((resolve, reject) =>
       c.toBlob((b) => (b ? resolve(b) : reject(new Error('PNG encoding failed'))), 'image/png'),
     );
-    navigator.clipboard.write([new ClipboardItem({ 'image/png': png })]).then(() => showToast('Snip Copied to Clipboard!'), failed);
+    navigator.clipboard
+      .write([new ClipboardItem({ 'image/png': png })])
+      .then(() => showToast('Snip Copied to Clipboard!'), failed);
   } catch {
     failed();
   }

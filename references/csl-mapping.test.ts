@@ -7,7 +7,11 @@ const FULL: CslItem = {
   'citation-key': 'lee2020',
   type: 'article-journal',
   title: 'The <i>DNA</i> of <span class="nocase">Networks</span>',
-  author: [{ given: 'Ann', family: 'Lee' }, { given: 'Ludwig', 'non-dropping-particle': 'van', family: 'Beethoven' }, { literal: 'WHO' }],
+  author: [
+    { given: 'Ann', family: 'Lee' },
+    { given: 'Ludwig', 'non-dropping-particle': 'van', family: 'Beethoven' },
+    { literal: 'WHO' },
+  ],
   issued: { 'date-parts': [[2020, 3]] },
   'container-title': 'Journal',
   volume: 4,
@@ -47,10 +51,18 @@ test('a parsed reference maps to a candidate', () => {
     ['no date: year 0', { issued: undefined }, { year: 0 }],
     ['a raw date', { issued: { raw: 'Spring 1999' } }, { year: 1999 }],
     ['venue falls back to the publisher', { 'container-title': undefined, publisher: 'Press' }, { venue: 'Press' }],
-    ['a PDF address is also the pdf', { URL: 'https://x.org/p.pdf?dl=1' }, { url: 'https://x.org/p.pdf?dl=1', pdf: 'https://x.org/p.pdf?dl=1' }],
+    [
+      'a PDF address is also the pdf',
+      { URL: 'https://x.org/p.pdf?dl=1' },
+      { url: 'https://x.org/p.pdf?dl=1', pdf: 'https://x.org/p.pdf?dl=1' },
+    ],
     ['keywords as a list', { keyword: ['a', ' b ', 'A'] }, { tags: 'a, b' }],
     ['TeX left over and a dotless i', { title: 'The \\TeX book by Garcı́a' }, { title: 'The TeX book by García' }],
-    ['Persian kept as it is', { title: 'تحلیل شبكه', author: [{ given: 'محمد', family: 'رضایی' }] }, { title: 'تحلیل شبكه', author: 'محمد رضایی' }],
+    [
+      'Persian kept as it is',
+      { title: 'تحلیل شبكه', author: [{ given: 'محمد', family: 'رضایی' }] },
+      { title: 'تحلیل شبكه', author: 'محمد رضایی' },
+    ],
   ];
   for (const [name, changes, expected] of cases) {
     const want: Record<string, unknown> = { ...base, ...expected };

@@ -35,14 +35,16 @@ const LEFT_COMMAND = /\\([A-Za-z]+)(?:\{\})?/g;
 
 /** Plain text of a parsed value: markup and leftover commands dropped, white space collapsed. */
 export function plainText(v: unknown): string {
-  return text(v)
-    .replace(MARKUP, '')
-    .replace(LEFT_COMMAND, '$1')
-    // A dotless i carrying an accent is how TeX spells an accented i.
-    .replace(/ı(?=[\u0300-\u036f])/g, 'i')
-    .normalize('NFC')
-    .replace(/\s+/g, ' ')
-    .trim();
+  return (
+    text(v)
+      .replace(MARKUP, '')
+      .replace(LEFT_COMMAND, '$1')
+      // A dotless i carrying an accent is how TeX spells an accented i.
+      .replace(/ı(?=[\u0300-\u036f])/g, 'i')
+      .normalize('NFC')
+      .replace(/\s+/g, ' ')
+      .trim()
+  );
 }
 
 /** One name as a Paper's author text shows it: given names, particles, family name, suffix. */
@@ -66,7 +68,11 @@ function yearOf(issued: unknown): number {
   const parts = (issued as { 'date-parts'?: unknown[][] } | undefined)?.['date-parts'];
   const y = Array.isArray(parts) && Array.isArray(parts[0]) ? Number(parts[0][0]) : NaN;
   if (Number.isInteger(y) && y > 0) return y;
-  const m = /\b(\d{4})\b/.exec(text((issued as { raw?: unknown; literal?: unknown } | undefined)?.raw ?? (issued as { literal?: unknown } | undefined)?.literal));
+  const m = /\b(\d{4})\b/.exec(
+    text(
+      (issued as { raw?: unknown; literal?: unknown } | undefined)?.raw ?? (issued as { literal?: unknown } | undefined)?.literal,
+    ),
+  );
   return m ? Number(m[1]) : 0;
 }
 

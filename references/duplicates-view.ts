@@ -11,7 +11,11 @@ const DIALOG_ID = 'dupModal';
 const PAGE = 50;
 
 const dismissed = new Set<string>();
-const groupKey = (g: readonly Paper[]) => g.map((p) => p.id).sort().join('\u0000');
+const groupKey = (g: readonly Paper[]) =>
+  g
+    .map((p) => p.id)
+    .sort()
+    .join('\u0000');
 
 function dialog(): { root: HTMLElement; body: HTMLElement; count: HTMLElement } {
   let root = document.getElementById(DIALOG_ID);
@@ -52,7 +56,11 @@ function paperRow(p: Paper, kept: boolean): HTMLElement {
   const title = make('div', 'dup-title', fieldText(p.title) || '(untitled)');
   title.dir = 'auto';
   if (kept) title.prepend(make('span', 'badge bg-success me-2', 'kept'));
-  const meta = make('div', 'dup-meta text-sec', [fieldText(p.author), fieldText(p.year), fieldText(p.source), statusLabel(p.status), p.id].filter(Boolean).join(' • '));
+  const meta = make(
+    'div',
+    'dup-meta text-sec',
+    [fieldText(p.author), fieldText(p.year), fieldText(p.source), statusLabel(p.status), p.id].filter(Boolean).join(' • '),
+  );
   meta.dir = 'auto';
   row.append(title, meta);
   return row;
@@ -80,7 +88,10 @@ function groupCard(group: Paper[], onDone: () => void): HTMLElement {
     if (!confirm(`Merge ${group.length} Papers into "${title}"? ${others.length} will be deleted.`)) return;
     merge.disabled = dismiss.disabled = true;
     try {
-      await replacePapers([mergeGroup(group, survivor)], others.map((p) => p.id));
+      await replacePapers(
+        [mergeGroup(group, survivor)],
+        others.map((p) => p.id),
+      );
     } catch (err) {
       const msg = err instanceof Error ? err.message : String(err);
       showToast(`Error merging: ${msg}`);

@@ -83,7 +83,12 @@ export function pickSurvivor(group: readonly Paper[]): Paper {
 }
 
 function splitTags(tags: unknown): string[] {
-  return typeof tags === 'string' ? tags.split(',').map((t) => t.trim()).filter(Boolean) : [];
+  return typeof tags === 'string'
+    ? tags
+        .split(',')
+        .map((t) => t.trim())
+        .filter(Boolean)
+    : [];
 }
 
 /** Tags of every list, each once (case ignored), in first-seen order, joined by ", ". */
@@ -118,7 +123,8 @@ export function mergeGroup(group: readonly Paper[], survivor: Paper = pickSurviv
   }
   merged.id = survivor.id;
   let abstract = '';
-  for (const p of ordered) if (typeof p.abstract === 'string' && p.abstract.trim().length > abstract.trim().length) abstract = p.abstract;
+  for (const p of ordered)
+    if (typeof p.abstract === 'string' && p.abstract.trim().length > abstract.trim().length) abstract = p.abstract;
   if (abstract) merged.abstract = abstract;
   const tags = unionTags(ordered.map((p) => p.tags));
   if (tags || 'tags' in merged) merged.tags = tags;
@@ -126,7 +132,12 @@ export function mergeGroup(group: readonly Paper[], survivor: Paper = pickSurviv
   if (notes.length || 'notes' in merged) merged.notes = notes.join('<hr>');
   let status: string | undefined;
   for (const p of ordered) {
-    if (typeof p.status === 'string' && p.status in STATUS_RANK && (status === undefined || STATUS_RANK[p.status] > STATUS_RANK[status])) status = p.status;
+    if (
+      typeof p.status === 'string' &&
+      p.status in STATUS_RANK &&
+      (status === undefined || STATUS_RANK[p.status] > STATUS_RANK[status])
+    )
+      status = p.status;
   }
   if (status) merged.status = status;
   return merged as unknown as Paper;

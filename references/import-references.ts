@@ -44,7 +44,10 @@ export async function importReferences(input: HTMLInputElement): Promise<void> {
     const plan = planImport(await readAllPapers(), parsed.records, Date.now());
     if (plan.puts.length) await bulkUpsertPapers(plan.puts, (d) => progress(PARSE_SHARE + d * (1 - PARSE_SHARE)));
     for (const s of parsed.skipped) debugLog(`Skipped ${s.key}: ${s.reason}`, 'warn');
-    debugLog(`Imported ${file.name} (${parsed.format}): ${plan.added} new, ${plan.merged} merged, ${parsed.skipped.length} skipped`, 'sys');
+    debugLog(
+      `Imported ${file.name} (${parsed.format}): ${plan.added} new, ${plan.merged} merged, ${parsed.skipped.length} skipped`,
+      'sys',
+    );
     showToast(`Imported ${plan.added}, merged ${plan.merged} duplicates, skipped ${parsed.skipped.length}`);
     nav('library');
   } catch (err) {

@@ -22,7 +22,10 @@ test('the format is recognised from the content', () => {
 test('a BibTeX export: accents, macros, crossref, Persian, and one broken entry skipped', async () => {
   const { format, records, skipped } = await parseReferences(fixture('exported library with accents and a broken entry.bib'));
   assert.equal(format, 'BibTeX');
-  assert.deepEqual(skipped.map((s) => s.key), ['broken2018']);
+  assert.deepEqual(
+    skipped.map((s) => s.key),
+    ['broken2018'],
+  );
   const byTitle = new Map(records.map((r) => [r.title, r]));
   const dna = byTitle.get('The DNA of Networks: Growth & Decay')!;
   assert.equal(dna.author, 'Hans Müller, Luis García, John A. Smith');
@@ -45,7 +48,7 @@ test('a BibTeX export: accents, macros, crossref, Persian, and one broken entry 
 test('abstracts: TeX is read, plain text comes through unchanged', async () => {
   const cases: Array<[abstract: string, expected: string]> = [
     ["Plain text, with an apostrophe's and 50 percent.", "Plain text, with an apostrophe's and 50 percent."],
-    ['Pages 1--9 and ``quoted\'\' text', 'Pages 1\u20139 and \u201Cquoted\u201D text'],
+    ["Pages 1--9 and ``quoted'' text", 'Pages 1\u20139 and \u201Cquoted\u201D text'],
     ['M{\\"u}ller at 50\\%', 'Müller at 50%'],
     ['پژوهش در   داده‌ها', 'پژوهش در داده‌ها'],
   ];
@@ -59,12 +62,18 @@ test('a RIS export and a CSL-JSON list', async () => {
   const ris = await parseReferences(fixture('database export with several authors.ris'));
   assert.equal(ris.format, 'RIS');
   assert.deepEqual(ris.skipped, []);
-  assert.deepEqual(ris.records.map((r) => r.author), ['Hans Müller, Luis García, John A. Smith', "Sara Karimi, Min-Jun Lee, Patrick O'Brien, Jana Novak", 'علی حسینی']);
+  assert.deepEqual(
+    ris.records.map((r) => r.author),
+    ['Hans Müller, Luis García, John A. Smith', "Sara Karimi, Min-Jun Lee, Patrick O'Brien, Jana Novak", 'علی حسینی'],
+  );
   assert.equal(ris.records[1].tags, 'citation analysis, open science, preprints');
   assert.equal(ris.records[1].notes, 'Found through a colleague');
   const csl = await parseReferences(fixture('three references.json'));
   assert.equal(csl.format, 'CSL-JSON');
-  assert.deepEqual(csl.records.map((r) => r.id.slice(0, 3)), ['CR-', 'IMP', 'IMP']);
+  assert.deepEqual(
+    csl.records.map((r) => r.id.slice(0, 3)),
+    ['CR-', 'IMP', 'IMP'],
+  );
   assert.equal(csl.records[0].author, 'Yuki Tanaka, Anna van den Berg');
 });
 
@@ -73,11 +82,20 @@ test('bad input: an unknown file is refused; broken entries are skipped alone', 
     await assert.rejects(parseReferences(text), (err: Error) => err.message.startsWith(NOT_REFERENCES), text);
   }
   const csl = await parseReferences('[{"title":"Good"}, 42, {"note":"nothing to show"}]');
-  assert.deepEqual(csl.records.map((r) => r.title), ['Good']);
-  assert.deepEqual(csl.skipped, [{ key: 'entry 2', reason: 'not a reference object' }, { key: 'entry 3', reason: 'no title, author or DOI' }]);
+  assert.deepEqual(
+    csl.records.map((r) => r.title),
+    ['Good'],
+  );
+  assert.deepEqual(csl.skipped, [
+    { key: 'entry 2', reason: 'not a reference object' },
+    { key: 'entry 3', reason: 'no title, author or DOI' },
+  ]);
   // A broken RIS record between two good ones.
   const ris = await parseReferences('TY  - JOUR\nTI  - One\nER  - \nTY  - \nER  - \nTY  - JOUR\nTI  - Two\nER  - \n');
-  assert.deepEqual(ris.records.map((r) => r.title), ['One', 'Two']);
+  assert.deepEqual(
+    ris.records.map((r) => r.title),
+    ['One', 'Two'],
+  );
   // Progress reaches 1 and the pause is used on long input.
   const many = Array.from({ length: 1500 }, (_, i) => `@article{k${i}, title = {Title ${i}}, year = 2000}`).join('\n');
   let pauses = 0;

@@ -49,7 +49,12 @@ interface BibRecord {
 function firstLine(err: unknown): string {
   const msg = err instanceof Error ? err.message : String(err);
   // Positions refer to the slice given to the parser, not to the file: dropped.
-  return msg.split('\n')[0].replace(/\s*at line \d+ col \d+:?\s*$/, '').trim() || 'unreadable';
+  return (
+    msg
+      .split('\n')[0]
+      .replace(/\s*at line \d+ col \d+:?\s*$/, '')
+      .trim() || 'unreadable'
+  );
 }
 
 function slicer(opts: ParseOptions) {
@@ -109,7 +114,11 @@ function readCslJson(text: string, skipped: SkippedEntry[]): Array<{ item: CslIt
   return out;
 }
 
-async function readRis(text: string, skipped: SkippedEntry[], opts: ParseOptions): Promise<Array<{ item: CslItem; label: string }>> {
+async function readRis(
+  text: string,
+  skipped: SkippedEntry[],
+  opts: ParseOptions,
+): Promise<Array<{ item: CslItem; label: string }>> {
   const entries = splitRis(text);
   const out: Array<{ item: CslItem; label: string }> = [];
   const step = slicer(opts);
@@ -169,7 +178,11 @@ function setAsidePlain(rec: BibRecord): { rec: BibRecord; plain: CslItem } {
   return { rec: properties ? { ...rec, properties } : rec, plain };
 }
 
-async function readBibtex(text: string, skipped: SkippedEntry[], opts: ParseOptions): Promise<Array<{ item: CslItem; label: string }>> {
+async function readBibtex(
+  text: string,
+  skipped: SkippedEntry[],
+  opts: ParseOptions,
+): Promise<Array<{ item: CslItem; label: string }>> {
   const entries = splitBibtex(text);
   const step = slicer(opts);
   // First pass: each entry's record, with the macros defined so far in front.

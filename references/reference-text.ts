@@ -41,7 +41,11 @@ export function splitBibtex(text: string): RawEntry[] {
     starts.push({ at: m.index, type: m[1].toLowerCase(), key: m[2].replace(/[{}()]/g, '') });
   }
   starts.forEach((s, i) => {
-    out.push({ type: s.type, key: s.type === 'string' || s.type === 'preamble' || s.type === 'comment' ? '' : s.key, text: text.slice(s.at, i + 1 < starts.length ? starts[i + 1].at : text.length) });
+    out.push({
+      type: s.type,
+      key: s.type === 'string' || s.type === 'preamble' || s.type === 'comment' ? '' : s.key,
+      text: text.slice(s.at, i + 1 < starts.length ? starts[i + 1].at : text.length),
+    });
   });
   return out;
 }

@@ -20,7 +20,13 @@ test('titles fold to the same key when only form differs', () => {
 
 test('plain ASCII titles fold as the general rule folds them', () => {
   const general = (s: string) => normaliseTitle(`${s}\u0600`).replace(/\s*\u0600$/, '');
-  for (const s of ['Deep Learning: A Review (2nd ed.)', 'C++ & C# -- "quoted" @home_page', 'x^2 + y~z | {a} [b] <c>', '  ', 'ABC123']) {
+  for (const s of [
+    'Deep Learning: A Review (2nd ed.)',
+    'C++ & C# -- "quoted" @home_page',
+    'x^2 + y~z | {a} [b] <c>',
+    '  ',
+    'ABC123',
+  ]) {
     assert.equal(normaliseTitle(s), general(s).trim(), s);
   }
 });

@@ -19,12 +19,12 @@ export function doiKey(v: unknown): string {
 
 // Arabic letter forms that Persian text often carries, and Persian and Arabic digits.
 const LETTER_FOLD: Record<string, string> = {
-  'ي': 'ی',
-  'ى': 'ی',
-  'ك': 'ک',
-  'ة': 'ه',
-  'ۀ': 'ه',
-  'ı': 'i',
+  ي: 'ی',
+  ى: 'ی',
+  ك: 'ک',
+  ة: 'ه',
+  ۀ: 'ه',
+  ı: 'i',
 };
 const FOLDABLE = /[يىكةۀı]/g;
 const EASTERN_DIGITS = /[۰-۹٠-٩]/g;
@@ -34,14 +34,20 @@ const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
 export function normaliseTitle(v: unknown): string {
   if (typeof v !== 'string') return '';
   // Printable ASCII has no marks or letter forms to fold: the same result, a good deal sooner.
-  if (PRINTABLE_ASCII.test(v)) return v.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
-  return v
-    .normalize('NFKD')
-    .replace(/[\p{M}\u0640]/gu, '')
-    .replace(FOLDABLE, (c) => LETTER_FOLD[c])
-    .replace(EASTERN_DIGITS, (d) => String((d.charCodeAt(0) - (d >= '۰' ? 0x6f0 : 0x660)) % 10))
-    .toLowerCase()
-    // Punctuation, symbols, zero-width joiners and spaces all become one space.
-    .replace(/[\p{P}\p{S}\p{Z}\s\u200c\u200d\u200e\u200f]+/gu, ' ')
-    .trim();
+  if (PRINTABLE_ASCII.test(v))
+    return v
+      .toLowerCase()
+      .replace(/[^a-z0-9]+/g, ' ')
+      .trim();
+  return (
+    v
+      .normalize('NFKD')
+      .replace(/[\p{M}\u0640]/gu, '')
+      .replace(FOLDABLE, (c) => LETTER_FOLD[c])
+      .replace(EASTERN_DIGITS, (d) => String((d.charCodeAt(0) - (d >= '۰' ? 0x6f0 : 0x660)) % 10))
+      .toLowerCase()
+      // Punctuation, symbols, zero-width joiners and spaces all become one space.
+      .replace(/[\p{P}\p{S}\p{Z}\s\u200c\u200d\u200e\u200f]+/gu, ' ')
+      .trim()
+  );
 }

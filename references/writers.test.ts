@@ -12,11 +12,19 @@ test('citation keys follow authorYEARword and are unique', () => {
     ['Persian author and title have no ASCII', { id: '3', author: 'محمد رضایی', year: 2021, title: 'تحلیل شبکه' }, 'anon2021'],
     ['no year', { id: '4', author: 'Knuth', title: 'TeXbook' }, 'knuthtexbook'],
     ['nothing at all', { id: '5' }, 'anon'],
-    ['apostrophes and hyphens', { id: '6', author: "Patrick O'Brien", year: 2022, title: 'Self-organised systems' }, 'obrien2022self'],
+    [
+      'apostrophes and hyphens',
+      { id: '6', author: "Patrick O'Brien", year: 2022, title: 'Self-organised systems' },
+      'obrien2022self',
+    ],
   ];
   for (const [name, paper, key] of cases) assert.equal(baseKey(paper), key, name);
   const same: Paper = { id: 'x', author: 'Ann Lee', year: 2001, title: 'Minds' };
-  assert.deepEqual(citationKeys(Array.from({ length: 28 }, () => same)).slice(0, 3), ['lee2001minds', 'lee2001mindsa', 'lee2001mindsb']);
+  assert.deepEqual(citationKeys(Array.from({ length: 28 }, () => same)).slice(0, 3), [
+    'lee2001minds',
+    'lee2001mindsa',
+    'lee2001mindsb',
+  ]);
   assert.equal(citationKeys(Array.from({ length: 28 }, () => same))[27], 'lee2001mindsaa');
 });
 
@@ -28,7 +36,10 @@ test('BibTeX escaping and notes as text', () => {
     ['line\n  break', 'line break'],
   ];
   for (const [input, out] of cases) assert.equal(bibEscape(input), out, input);
-  assert.equal(notesText('<p>One &amp; <b>two</b></p><p>Three&nbsp;&#x2713;</p><hr>یادداشت'), 'One & two\nThree \u2713\n\nیادداشت');
+  assert.equal(
+    notesText('<p>One &amp; <b>two</b></p><p>Three&nbsp;&#x2713;</p><hr>یادداشت'),
+    'One & two\nThree \u2713\n\nیادداشت',
+  );
 });
 
 const LIBRARY: Paper[] = [
@@ -49,7 +60,14 @@ const LIBRARY: Paper[] = [
     source: 'Crossref',
     status: 'analyzed',
   },
-  { id: 'IMP-1', title: 'تحلیل شبکه‌های اجتماعی', author: 'محمد رضایی, زهرا احمدی', year: 2021, venue: 'فصلنامه پژوهش', tags: 'شبکه, پژوهش' },
+  {
+    id: 'IMP-1',
+    title: 'تحلیل شبکه‌های اجتماعی',
+    author: 'محمد رضایی, زهرا احمدی',
+    year: 2021,
+    venue: 'فصلنامه پژوهش',
+    tags: 'شبکه, پژوهش',
+  },
   { id: 'IMP-2', title: 'World health statistics', author: 'World Health Organization', year: 2020, notes: 'plain note' },
   { id: 'IMP-3', title: 'Sleep', author: 'Anna van den Berg', year: 0 },
 ];
@@ -73,15 +91,25 @@ function roundTripFields(p: Paper) {
 }
 
 test('export and import give back the same fields, in all three formats', async () => {
-  for (const [format, write] of [['BibTeX', toBibtex], ['RIS', toRis], ['CSL-JSON', toCslJson]] as const) {
+  for (const [format, write] of [
+    ['BibTeX', toBibtex],
+    ['RIS', toRis],
+    ['CSL-JSON', toCslJson],
+  ] as const) {
     const parsed = await parseReferences(write(LIBRARY));
     assert.equal(parsed.format, format);
     assert.deepEqual(parsed.skipped, [], format);
     assert.deepEqual(parsed.records.map(roundTripFields), LIBRARY.map(roundTripFields), format);
     // A DOI gives the Crossref id again; the others get stable imported ids.
     assert.equal(parsed.records[0].id, 'CR-10.1234/jcs.1', format);
-    assert.ok(parsed.records.slice(1).every((r) => r.id.startsWith('IMP-')), format);
-    assert.ok(parsed.records.every((r) => r.source === format), format);
+    assert.ok(
+      parsed.records.slice(1).every((r) => r.id.startsWith('IMP-')),
+      format,
+    );
+    assert.ok(
+      parsed.records.every((r) => r.source === format),
+      format,
+    );
   }
 });
 
@@ -96,7 +124,10 @@ test('exported BibTeX is valid: balanced braces, read cleanly by an independent 
   assert.equal(depth, 0);
   const lib = parseBibtexIndependently(bib, { sentenceCase: false, english: false });
   assert.deepEqual(lib.errors, []);
-  assert.deepEqual(lib.entries.map((e) => e.key), ['muller2019dna', 'anon2021', 'organization2020world', 'bergsleep']);
+  assert.deepEqual(
+    lib.entries.map((e) => e.key),
+    ['muller2019dna', 'anon2021', 'organization2020world', 'bergsleep'],
+  );
   assert.equal(lib.entries[0].fields.title, 'The DNA of Networks: Growth & Decay at 50% {load}');
   assert.equal(lib.entries[1].fields.title, 'تحلیل شبکه‌های اجتماعی');
 });

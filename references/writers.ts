@@ -9,7 +9,10 @@ const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof 
 
 /** The author splitting rule: pieces at ";", "," or " and ", trimmed, empty ones dropped. */
 export function splitAuthors(author: unknown): string[] {
-  return text(author).split(/;|,| and /).map((s) => s.trim()).filter(Boolean);
+  return text(author)
+    .split(/;|,| and /)
+    .map((s) => s.trim())
+    .filter(Boolean);
 }
 
 /** A name split into given names and family name: the family name is the last word. */
@@ -39,7 +42,10 @@ export function notesText(html: unknown): string {
 }
 
 function tagList(tags: unknown): string[] {
-  return text(tags).split(',').map((t) => t.trim()).filter(Boolean);
+  return text(tags)
+    .split(',')
+    .map((t) => t.trim())
+    .filter(Boolean);
 }
 
 // ---- citation keys -------------------------------------------------------
@@ -47,7 +53,11 @@ function tagList(tags: unknown): string[] {
 const STOP_WORDS = new Set('a an the of on in at for to and or with from by about into over under is are'.split(' '));
 
 function asciiWord(s: string): string {
-  return s.normalize('NFKD').replace(/\p{M}/gu, '').toLowerCase().replace(/[^a-z0-9]/g, '');
+  return s
+    .normalize('NFKD')
+    .replace(/\p{M}/gu, '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]/g, '');
 }
 
 /** The key a Paper is cited by: first author's family name, year and first significant title word, in ASCII. */
@@ -55,10 +65,11 @@ export function baseKey(p: Paper): string {
   const first = splitAuthors(p.author)[0];
   const author = first ? asciiWord(nameParts(first).family) : '';
   const year = typeof p.year === 'number' && p.year > 0 ? String(p.year) : '';
-  const word = text(p.title)
-    .split(/[\s\p{P}]+/u)
-    .map(asciiWord)
-    .find((w) => w && !STOP_WORDS.has(w)) ?? '';
+  const word =
+    text(p.title)
+      .split(/[\s\p{P}]+/u)
+      .map(asciiWord)
+      .find((w) => w && !STOP_WORDS.has(w)) ?? '';
   return `${author || 'anon'}${year}${word}`;
 }
 

@@ -86,7 +86,7 @@ await writeFile(path.join(out, 'home.html'), await assembleHtml());
 
 // Only woff2 files are referenced once the CSS is trimmed; drop unused woff copies.
 const assets = path.join(out, 'assets');
-const used = (await readFile(path.join(out, 'style.css'), 'utf8'));
+const used = await readFile(path.join(out, 'style.css'), 'utf8');
 for (const f of await readdir(assets).catch(() => [])) {
   if (!used.includes(f)) await rm(path.join(assets, f));
 }

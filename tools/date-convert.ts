@@ -16,8 +16,18 @@ import { isValidJalaaliDate, toGregorian, toJalaali } from 'jalaali-js';
 export const INVALID = 'Invalid';
 
 export const JALALI_MONTHS = Object.freeze([
-  'Farvardin', 'Ordibehesht', 'Khordad', 'Tir', 'Mordad', 'Shahrivar',
-  'Mehr', 'Aban', 'Azar', 'Dey', 'Bahman', 'Esfand',
+  'Farvardin',
+  'Ordibehesht',
+  'Khordad',
+  'Tir',
+  'Mordad',
+  'Shahrivar',
+  'Mehr',
+  'Aban',
+  'Azar',
+  'Dey',
+  'Bahman',
+  'Esfand',
 ]);
 
 /** A field's text as a whole number, or null when no digit could be read. */

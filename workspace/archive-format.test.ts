@@ -19,7 +19,11 @@ test('serialized archives equal JSON.stringify of the records', async () => {
   const lists: Paper[][] = [
     [],
     [{ id: 'S2-1', title: 'مقاله "نو"', pdf: null, doi: null, year: 2024, notes: '<p>a\\b\n</p>' }],
-    [{ id: 'a', title: 'lone \ud800 surrogate', citations: 0 }, { id: 'b', tags: '' }, { id: 'c', nested: { x: [1, 'y'] } } as Paper],
+    [
+      { id: 'a', title: 'lone \ud800 surrogate', citations: 0 },
+      { id: 'b', tags: '' },
+      { id: 'c', nested: { x: [1, 'y'] } } as Paper,
+    ],
   ];
   for (const list of lists) {
     let progress = 0;
@@ -42,10 +46,23 @@ test('valid archives read as JSON.parse reads them, whitespace and tricky string
   for (const text of VALID) assert.deepEqual(await parseArchive(text, sliced), JSON.parse(text), text);
 });
 
-const NOT_JSON = ['', 'hello', '[{"id":"a"},{"id":"b"', '[{"id":"a"}', '[{"id":"a"},]', '[{"id":"a"} {"id":"b"}]', '[{"id":"a"}]x',
-  '[{"id":"a\\"}]', '[1,}', '\ufeff[]', '[{"id":"a"}]\u00a0', '[{"id":"a","n":[}]', '[{"id":1},'];
+const NOT_JSON = [
+  '',
+  'hello',
+  '[{"id":"a"},{"id":"b"',
+  '[{"id":"a"}',
+  '[{"id":"a"},]',
+  '[{"id":"a"} {"id":"b"}]',
+  '[{"id":"a"}]x',
+  '[{"id":"a\\"}]',
+  '[1,}',
+  '\ufeff[]',
+  '[{"id":"a"}]\u00a0',
+  '[{"id":"a","n":[}]',
+  '[{"id":1},',
+];
 
-test('bad archives fail with the parser\'s message or one naming the element', async () => {
+test("bad archives fail with the parser's message or one naming the element", async () => {
   for (const text of NOT_JSON) {
     await assert.rejects(parseArchive(text, sliced), { message: parserMessage(text) }, JSON.stringify(text));
   }
@@ -76,10 +93,15 @@ test('a text arriving in pieces reads exactly as the same text in one piece', as
       async () => (wholeAsked++, text),
       sliced,
     );
-  const outcome = (p: Promise<unknown>) => p.then((v) => ({ v }), (e: Error) => ({ e: e.message }));
+  const outcome = (p: Promise<unknown>) =>
+    p.then(
+      (v) => ({ v }),
+      (e: Error) => ({ e: e.message }),
+    );
   for (const text of [...VALID, ...NOT_JSON, '[{"id":"a"},{"id":42}]', '[{"id":"a"},null]']) {
     const expected = await outcome(parseArchive(text, sliced));
-    for (const size of [1, 2, 3, 7]) assert.deepEqual(await outcome(inPieces(text, size)), expected, `${JSON.stringify(text)} in pieces of ${size}`);
+    for (const size of [1, 2, 3, 7])
+      assert.deepEqual(await outcome(inPieces(text, size)), expected, `${JSON.stringify(text)} in pieces of ${size}`);
     // A valid archive is read piece by piece only; the whole text is wanted just for a verdict on a bad one.
     if (VALID.includes(text)) assert.equal(wholeAsked, 0, text);
   }

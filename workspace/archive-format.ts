@@ -16,7 +16,6 @@ export interface SlicedWork {
   budgetMs?: number;
 }
 
-
 function slicer(work: SlicedWork): (done: number) => Promise<void> {
   const pause = work.pause ?? nextTask;
   const budget = work.budgetMs ?? 12;

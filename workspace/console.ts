@@ -55,9 +55,7 @@ export function runDiagnostics(): void {
     debugLog(`Database Integrity: ${n} papers found.`, 'sys');
     if (n === 0) debugLog('WARNING: Database is empty. Graph and Kanban will be empty.', 'warn');
   });
-  const visible = [...document.querySelectorAll<HTMLElement>('[id^="view-"]')].find(
-    (el) => !el.classList.contains('hidden'),
-  );
+  const visible = [...document.querySelectorAll<HTMLElement>('[id^="view-"]')].find((el) => !el.classList.contains('hidden'));
   if (!visible) {
     debugLog('CRITICAL: No active view detected. All pages are hidden.', 'err');
     return;

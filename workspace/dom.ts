@@ -34,10 +34,7 @@ export function alertBox(kind: 'danger' | 'warning' | 'info' | 'secondary', text
 }
 
 /** A spinner with an optional line of text under it. */
-export function spinnerBox(
-  text?: string,
-  opts: { wrap?: string; spinner?: string; text?: string } = {},
-): HTMLElement {
+export function spinnerBox(text?: string, opts: { wrap?: string; spinner?: string; text?: string } = {}): HTMLElement {
   const wrap = make('div', opts.wrap ?? 'text-center');
   const spin = make('div', opts.spinner ?? 'spinner-border text-accent');
   spin.setAttribute('role', 'status');

@@ -31,7 +31,9 @@ function listen(): void {
     const resolve = waiters?.shift();
     if (waiters && !waiters.length) pending.delete(name);
     if (!resolve) return;
-    resolve(d.ok === true ? { ok: true, file: String(d.file ?? name) } : { ok: false, error: String(d.error ?? 'unknown reason') });
+    resolve(
+      d.ok === true ? { ok: true, file: String(d.file ?? name) } : { ok: false, error: String(d.error ?? 'unknown reason') },
+    );
   });
 }
 

@@ -18,8 +18,7 @@ export function classifyLink(address: string, target: string | null, doi: string
 export function installLinkRouting(): void {
   const host = (window as unknown as { __HOST__?: { shell?: { open?: unknown } } }).__HOST__;
   const rawOpen = host?.shell?.open;
-  const open: OpenFn | null =
-    typeof rawOpen === 'function' ? (p: string) => (rawOpen as OpenFn).call(host!.shell, p) : null;
+  const open: OpenFn | null = typeof rawOpen === 'function' ? (p: string) => (rawOpen as OpenFn).call(host!.shell, p) : null;
   const doi = doiHost();
   document.addEventListener(
     'click',

@@ -11,7 +11,8 @@ function expectedNewest(model: Map<string, Paper>): Paper[] {
   return expectedAll(model)
     .filter((p) => typeof p.timestamp === 'number' && !Number.isNaN(p.timestamp))
     .sort((a, b) => {
-      const ta = a.timestamp!, tb = b.timestamp!;
+      const ta = a.timestamp!,
+        tb = b.timestamp!;
       if (ta !== tb) return ta > tb ? -1 : 1;
       return a.id < b.id ? 1 : a.id > b.id ? -1 : 0;
     });
@@ -40,13 +41,16 @@ test('newest first: ties by descending id; missing, NaN or non-number timestamps
     { id: 'j', timestamp: 0 },
   ];
   const m = buildMirror(recs.map(deepFreeze));
-  assert.deepEqual(readNewest(m).map((p) => p.id), ['h', 'g', 'c', 'b', 'a', 'j', 'i']);
+  assert.deepEqual(
+    readNewest(m).map((p) => p.id),
+    ['h', 'g', 'c', 'b', 'a', 'j', 'i'],
+  );
 });
 
 test('random puts and removes keep every read equal to the plain computation', () => {
   let seed = 7;
-  const rand = (n: number) => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) % n);
-  const idPool = Array.from({ length: 120 }, (_, i) => ['S2-', 'CR-', 'SIM-', 'مقاله-'][i % 4] + (i * 37) % 101);
+  const rand = (n: number) => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) % n;
+  const idPool = Array.from({ length: 120 }, (_, i) => ['S2-', 'CR-', 'SIM-', 'مقاله-'][i % 4] + ((i * 37) % 101));
   const model = new Map<string, Paper>();
   const m = buildMirror([]);
   for (let step = 0; step < 600; step++) {
@@ -57,7 +61,9 @@ test('random puts and removes keep every read equal to the plain computation', (
       const batch: Paper[] = [];
       for (let k = 0; k < n; k++) {
         const ts = [undefined, 1000 + rand(5), Number.NaN, 2000][rand(4)];
-        batch.push(deepFreeze(ts === undefined ? { id: idPool[rand(idPool.length)] } : { id: idPool[rand(idPool.length)], timestamp: ts }));
+        batch.push(
+          deepFreeze(ts === undefined ? { id: idPool[rand(idPool.length)] } : { id: idPool[rand(idPool.length)], timestamp: ts }),
+        );
       }
       putRecords(m, batch);
       for (const p of batch) model.set(p.id, p);
@@ -70,7 +76,10 @@ test('random puts and removes keep every read equal to the plain computation', (
     assert.deepEqual(readAll(m), expectedAll(model), `read all after step ${step}`);
     assert.deepEqual(readNewest(m), expectedNewest(model), `newest first after step ${step}`);
     const wanted = [idPool[rand(idPool.length)], idPool[rand(idPool.length)], 'missing'];
-    assert.deepEqual(readByIds(m, wanted), expectedAll(model).filter((p) => wanted.includes(p.id)));
+    assert.deepEqual(
+      readByIds(m, wanted),
+      expectedAll(model).filter((p) => wanted.includes(p.id)),
+    );
     assert.equal(m.byId.size, model.size);
   }
 });
@@ -79,7 +88,10 @@ test('reads hand out fresh arrays of frozen records', () => {
   const m = buildMirror([deepFreeze({ id: 'b', timestamp: 1 }), deepFreeze({ id: 'a', timestamp: 2 })]);
   const all = readAll(m);
   all.reverse();
-  assert.deepEqual(readAll(m).map((p) => p.id), ['a', 'b']);
+  assert.deepEqual(
+    readAll(m).map((p) => p.id),
+    ['a', 'b'],
+  );
   assert.throws(() => {
     (readAll(m)[0] as { title?: string }).title = 'changed';
   }, TypeError);

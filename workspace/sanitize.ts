@@ -11,7 +11,24 @@
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 
 const CONFIG = {
-  FORBID_TAGS: ['script', 'style', 'iframe', 'object', 'embed', 'form', 'base', 'meta', 'link', 'video', 'audio', 'source', 'track', 'picture', 'frame', 'frameset'],
+  FORBID_TAGS: [
+    'script',
+    'style',
+    'iframe',
+    'object',
+    'embed',
+    'form',
+    'base',
+    'meta',
+    'link',
+    'video',
+    'audio',
+    'source',
+    'track',
+    'picture',
+    'frame',
+    'frameset',
+  ],
   FORBID_ATTR: ['srcset', 'background', 'poster', 'action', 'formaction', 'ping'],
   ALLOW_DATA_ATTR: true,
   SANITIZE_NAMED_PROPS: true,
@@ -55,7 +72,10 @@ function allowedDeclaration(decl: string): boolean {
   const colon = decl.indexOf(':');
   if (colon < 0) return false;
   const prop = decl.slice(0, colon).trim().toLowerCase();
-  const value = decl.slice(colon + 1).trim().toLowerCase();
+  const value = decl
+    .slice(colon + 1)
+    .trim()
+    .toLowerCase();
   // Escapes could spell "url(" in ways a plain test misses; a style needing them is not worth the risk.
   if (/url\s*\(|image-set|image\s*\(|expression\s*\(|\\/.test(value)) return false;
   if (prop === 'position') return ALLOWED_POSITIONS.has(value.replace(/\s*!important$/, ''));

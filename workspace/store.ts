@@ -11,23 +11,15 @@
 
 import Dexie, { type Table } from 'dexie';
 import type { Paper } from './paper.ts';
-import {
-  type Mirror,
-  buildMirror,
-  deepFreeze,
-  putRecords,
-  removeIds,
-  readAll,
-  readNewest,
-  readByIds,
-} from './paper-mirror.ts';
+import { type Mirror, buildMirror, deepFreeze, putRecords, removeIds, readAll, readNewest, readByIds } from './paper-mirror.ts';
 
 export const DB_NAME = 'LumeoDravo_V19';
 export const INDEX_LIST =
   'id, title, author, year, venue, abstract, pdf, citations, source, doi, status, tags, notes, timestamp, volume, issue, pages';
 
 /** What changed in the table; listeners keep derived state (search indexes) in step. */
-export type StoreChange = { kind: 'upsert'; papers: readonly Paper[] } | { kind: 'delete'; ids: readonly string[] } | { kind: 'reset' };
+export type StoreChange =
+  { kind: 'upsert'; papers: readonly Paper[] } | { kind: 'delete'; ids: readonly string[] } | { kind: 'reset' };
 
 /** Called between the chunks of a bulk write with the share written so far (0..1). */
 export type ProgressFn = (done: number) => void;
@@ -111,7 +103,7 @@ async function load(): Promise<Mirror> {
 function applyOverlay(m: Mirror, o: Map<string, Paper | null>): void {
   const puts: Paper[] = [];
   const dels: string[] = [];
-  for (const [id, rec] of o) (rec ? puts.push(rec) : dels.push(id));
+  for (const [id, rec] of o) rec ? puts.push(rec) : dels.push(id);
   putRecords(m, puts);
   removeIds(m, dels);
 }
@@ -277,14 +269,16 @@ export async function upsertPaperWith(id: string, build: (stored: Paper | undefi
   requireTextId({ id }, 'The Paper');
   await ready();
   const t = table();
-  const written = await bare(db!.transaction('rw', t, async () => {
-    const rec = build(await t.get(id));
-    requireTextId(rec, 'The Paper');
-    if (rec.id !== id) throw new TypeError(`The Paper ${id} cannot be stored under another id`);
-    const snap = snapshot(rec);
-    await t.put(snap ?? rec);
-    return snap ?? rec;
-  }));
+  const written = await bare(
+    db!.transaction('rw', t, async () => {
+      const rec = build(await t.get(id));
+      requireTextId(rec, 'The Paper');
+      if (rec.id !== id) throw new TypeError(`The Paper ${id} cannot be stored under another id`);
+      const snap = snapshot(rec);
+      await t.put(snap ?? rec);
+      return snap ?? rec;
+    }),
+  );
   committed([deepFreeze(written)], []);
   return written;
 }
@@ -294,18 +288,20 @@ export async function updatePaperFields(id: string, changes: Partial<Paper>): Pr
   if ('id' in changes && changes.id !== id) throw new TypeError(`The id of Paper ${id} cannot be changed`);
   await ready();
   const t = table();
-  const written = await bare(db!.transaction('rw', t, async () => {
-    const cur = await t.get(id);
-    if (!cur) return null;
-    const next: Record<string, unknown> = { ...cur };
-    for (const [k, v] of Object.entries(changes)) {
-      if (v === undefined) delete next[k];
-      else next[k] = v;
-    }
-    const snap = snapshot(next as unknown as Paper);
-    await t.put(snap ?? (next as unknown as Paper));
-    return snap ?? (next as unknown as Paper);
-  }));
+  const written = await bare(
+    db!.transaction('rw', t, async () => {
+      const cur = await t.get(id);
+      if (!cur) return null;
+      const next: Record<string, unknown> = { ...cur };
+      for (const [k, v] of Object.entries(changes)) {
+        if (v === undefined) delete next[k];
+        else next[k] = v;
+      }
+      const snap = snapshot(next as unknown as Paper);
+      await t.put(snap ?? (next as unknown as Paper));
+      return snap ?? (next as unknown as Paper);
+    }),
+  );
   if (written) committed([deepFreeze(written)], []);
 }
 
@@ -333,28 +329,30 @@ export async function updatePaperFieldsIf(id: string, expected: Partial<Paper>, 
   await ready();
   const t = table();
   let outcome: GuardedWrite = 'written';
-  const written = await bare(db!.transaction('rw', t, async () => {
-    const cur = await t.get(id);
-    if (!cur) {
-      outcome = 'missing';
-      return null;
-    }
-    const stored = cur as unknown as Record<string, unknown>;
-    for (const [k, v] of Object.entries(expected)) {
-      if (!sameValue(stored[k], v)) {
-        outcome = 'changed';
+  const written = await bare(
+    db!.transaction('rw', t, async () => {
+      const cur = await t.get(id);
+      if (!cur) {
+        outcome = 'missing';
         return null;
       }
-    }
-    const next: Record<string, unknown> = { ...cur };
-    for (const [k, v] of Object.entries(changes)) {
-      if (v === undefined) delete next[k];
-      else next[k] = v;
-    }
-    const snap = snapshot(next as unknown as Paper);
-    await t.put(snap ?? (next as unknown as Paper));
-    return snap ?? (next as unknown as Paper);
-  }));
+      const stored = cur as unknown as Record<string, unknown>;
+      for (const [k, v] of Object.entries(expected)) {
+        if (!sameValue(stored[k], v)) {
+          outcome = 'changed';
+          return null;
+        }
+      }
+      const next: Record<string, unknown> = { ...cur };
+      for (const [k, v] of Object.entries(changes)) {
+        if (v === undefined) delete next[k];
+        else next[k] = v;
+      }
+      const snap = snapshot(next as unknown as Paper);
+      await t.put(snap ?? (next as unknown as Paper));
+      return snap ?? (next as unknown as Paper);
+    }),
+  );
   if (written) committed([deepFreeze(written)], []);
   return outcome;
 }
@@ -377,11 +375,16 @@ export async function replacePapers(puts: readonly Paper[], deleteIds: readonly 
   const snaps = puts.map((p) => snapshot(p) ?? p);
   await ready();
   const t = table();
-  await bare(db!.transaction('rw', t, async () => {
-    await t.bulkPut(snaps);
-    await t.bulkDelete([...deleteIds]);
-  }));
-  committed(snaps.map((p) => deepFreeze(p)), deleteIds);
+  await bare(
+    db!.transaction('rw', t, async () => {
+      await t.bulkPut(snaps);
+      await t.bulkDelete([...deleteIds]);
+    }),
+  );
+  committed(
+    snaps.map((p) => deepFreeze(p)),
+    deleteIds,
+  );
 }
 
 /**

@@ -37,4 +37,3 @@ export function enterView(id: string): void {
 export function refreshView(id: string): void {
   for (const entry of entries.get(id) ?? []) start(entry.enter);
 }
-

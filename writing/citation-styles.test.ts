@@ -16,7 +16,14 @@ import {
   type CiteStyle,
 } from './citation-styles.ts';
 
-const ref = (over: Partial<RefFields>): RefFields => ({ id: 'S2-abc123', author: 'Smith', title: 'Deep Nets', venue: 'Nature', year: '2020', ...over });
+const ref = (over: Partial<RefFields>): RefFields => ({
+  id: 'S2-abc123',
+  author: 'Smith',
+  title: 'Deep Nets',
+  venue: 'Nature',
+  year: '2020',
+  ...over,
+});
 const text = (f: RefFields, s: CiteStyle) => referenceText(referenceSegments(f, s));
 
 const FIXTURES: Record<string, RefFields> = {
@@ -53,13 +60,21 @@ test('references in each style', () => {
     ['CHI missing venue', F.noVenue, 'CHI', 'Smith. "Deep Nets." (2020).'],
     ['CHI Persian', F.persian, 'CHI', 'علی رضایی. "یادگیری عمیق." مجله (2020).'],
     ['CHI all empty', F.empty, 'CHI', ''],
-    ['BIB on one line', F.many, 'BIB', '@article{S2abc123, author = "A and B and C", title = "Deep Nets", journal = "Nature", year = "2020" }'],
+    [
+      'BIB on one line',
+      F.many,
+      'BIB',
+      '@article{S2abc123, author = "A and B and C", title = "Deep Nets", journal = "Nature", year = "2020" }',
+    ],
   ];
   for (const [name, f, style, want] of cases) assert.equal(text(f, style), want, name);
 });
 
 test('only the APA and MLA venue is in italics', () => {
-  const italics = (s: CiteStyle) => referenceSegments(FIXTURES.one, s).filter((x) => x.italic).map((x) => x.text);
+  const italics = (s: CiteStyle) =>
+    referenceSegments(FIXTURES.one, s)
+      .filter((x) => x.italic)
+      .map((x) => x.text);
   assert.deepEqual(italics('APA'), ['Nature']);
   assert.deepEqual(italics('MLA'), ['Nature']);
   assert.deepEqual(italics('CHI'), []);
@@ -98,7 +113,10 @@ test('BibTeX keys', () => {
 test('copied text: each reference followed by two line feeds', () => {
   const refs = renderReferences([FIXTURES.one, FIXTURES.two, FIXTURES.many], 'APA');
   const out = copiedText(refs.map(referenceText));
-  assert.equal(out, 'Smith (2020). Deep Nets. Nature.\n\nSmith & John (2020). Deep Nets. Nature.\n\nA et al. (2020). Deep Nets. Nature.\n\n');
+  assert.equal(
+    out,
+    'Smith (2020). Deep Nets. Nature.\n\nSmith & John (2020). Deep Nets. Nature.\n\nA et al. (2020). Deep Nets. Nature.\n\n',
+  );
 });
 
 // Every value's braces balance by BibTeX's count, which ignores backslashes.
@@ -139,7 +157,10 @@ test('every BibTeX output parses back and its values balance', () => {
   try {
     writeFileSync(path.join(dir, 'refs.bib'), file);
     // A style that only reads the database: any syntax fault is an error.
-    writeFileSync(path.join(dir, 'read.bst'), 'ENTRY { author title journal year } { } { }\nFUNCTION {article} { }\nFUNCTION {default.type} { }\nREAD\n');
+    writeFileSync(
+      path.join(dir, 'read.bst'),
+      'ENTRY { author title journal year } { } { }\nFUNCTION {article} { }\nFUNCTION {default.type} { }\nREAD\n',
+    );
     writeFileSync(path.join(dir, 't.aux'), '\\citation{*}\n\\bibstyle{read}\n\\bibdata{refs}\n');
     const out = execFileSync('bibtex', ['t'], { cwd: dir, encoding: 'utf8' });
     assert.doesNotMatch(out, /error message|Warning/);

@@ -12,8 +12,26 @@
 // at once and the HTML version, which keeps the italics for a word
 // processor, is handed over as a promise.
 
-import { readAllPapers, showToast, make, fieldText, downloadBlob, nextTask, viewElement, type Paper } from '../workspace/index.ts';
-import { isCiteStyle, referenceSegments, referenceText, bibKeys, copiedText, type CiteStyle, type RefFields, type Segment } from './citation-styles.ts';
+import {
+  readAllPapers,
+  showToast,
+  make,
+  fieldText,
+  downloadBlob,
+  nextTask,
+  viewElement,
+  type Paper,
+} from '../workspace/index.ts';
+import {
+  isCiteStyle,
+  referenceSegments,
+  referenceText,
+  bibKeys,
+  copiedText,
+  type CiteStyle,
+  type RefFields,
+  type Segment,
+} from './citation-styles.ts';
 import { foldForFilter } from './paper-filter.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
 import { writerRefs } from './writer-refs.ts';

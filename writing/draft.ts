@@ -33,7 +33,8 @@ export function draftCaret(): Range | null {
     const r = sel.getRangeAt(0);
     if (editor.contains(r.startContainer) && editor.contains(r.endContainer)) return r.cloneRange();
   }
-  if (lastCaret && editor.contains(lastCaret.startContainer) && editor.contains(lastCaret.endContainer)) return lastCaret.cloneRange();
+  if (lastCaret && editor.contains(lastCaret.startContainer) && editor.contains(lastCaret.endContainer))
+    return lastCaret.cloneRange();
   return null;
 }
 

@@ -8,7 +8,16 @@ import { wireRefPane, showPapersList } from './ref-pane.ts';
 import { toggleWriterMode, renderSkeleton, isSplitStream } from './skeleton.ts';
 import { genCite } from './citation-view.ts';
 
-export { fmt, focusWriter, warpToZodavezi, exportDoc, handleBiDi, insertCite, isDraftRtl, UNSAVED_QUESTION } from './writer-view.ts';
+export {
+  fmt,
+  focusWriter,
+  warpToZodavezi,
+  exportDoc,
+  handleBiDi,
+  insertCite,
+  isDraftRtl,
+  UNSAVED_QUESTION,
+} from './writer-view.ts';
 export { updateLiveBib } from './live-bib-view.ts';
 export { appendToDraft, insertIntoDraft, draftCaret, draftUnsaved } from './draft.ts';
 export { wireQuickCite, renderCtxMenu, filterCtxMenu, saveSelection, insertCtxCite, menuPosition } from './quick-cite.ts';
@@ -18,7 +27,14 @@ export { inlineCitation, dropFragment, warpBlock, paperCitation } from './fragme
 export { citationText, splitAuthors } from './citation-text.ts';
 
 export { toggleWriterMode, renderSkeleton, isSplitStream, addSkeletonNode, compileDraft, scrollToSection } from './skeleton.ts';
-export { genCite, toggleCiteSelection, getSelectedCitationsText, getSelectedCitationsHTML, copyCitations, exportCitationsDoc } from './citation-view.ts';
+export {
+  genCite,
+  toggleCiteSelection,
+  getSelectedCitationsText,
+  getSelectedCitationsHTML,
+  copyCitations,
+  exportCitationsDoc,
+} from './citation-view.ts';
 
 /** What the writer borrows from other subsystems, handed in by the start-up module. */
 export interface WritingDeps {

@@ -11,8 +11,29 @@
 // failed.
 
 const BLOCKS = new Set([
-  'ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'DIV', 'DL', 'FIGURE', 'FOOTER', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6',
-  'HEADER', 'HR', 'LI', 'OL', 'P', 'PRE', 'SECTION', 'TABLE', 'UL',
+  'ADDRESS',
+  'ARTICLE',
+  'ASIDE',
+  'BLOCKQUOTE',
+  'DIV',
+  'DL',
+  'FIGURE',
+  'FOOTER',
+  'H1',
+  'H2',
+  'H3',
+  'H4',
+  'H5',
+  'H6',
+  'HEADER',
+  'HR',
+  'LI',
+  'OL',
+  'P',
+  'PRE',
+  'SECTION',
+  'TABLE',
+  'UL',
 ]);
 
 // Blocks that hold text directly, where an inline fragment may join them.
@@ -85,7 +106,12 @@ function spliceBlocks(editor: HTMLElement, frag: DocumentFragment, r: Range): vo
  * Inserts `frag` into `editor` at `at` (see `caretIn`) and reports whether it
  * is there. `moveCaret` places the page's selection after the fragment.
  */
-export function insertFragment(editor: HTMLElement, frag: DocumentFragment, at: Range | null | undefined, moveCaret: boolean): boolean {
+export function insertFragment(
+  editor: HTMLElement,
+  frag: DocumentFragment,
+  at: Range | null | undefined,
+  moveCaret: boolean,
+): boolean {
   const nodes = Array.from(frag.childNodes);
   if (!nodes.length) return false;
   const ids = paperIds(frag);
@@ -105,7 +131,8 @@ export function insertFragment(editor: HTMLElement, frag: DocumentFragment, at: 
     r.insertNode(frag);
   }
   const last = nodes[nodes.length - 1];
-  const inDraft = nodes.every((n) => editor.contains(n)) && ids.every((id) => editor.querySelector(`[data-paper-id="${CSS.escape(id)}"]`));
+  const inDraft =
+    nodes.every((n) => editor.contains(n)) && ids.every((id) => editor.querySelector(`[data-paper-id="${CSS.escape(id)}"]`));
   if (!inDraft) return false;
   if (moveCaret) {
     const sel = window.getSelection();

@@ -59,7 +59,12 @@ export async function updateLiveBib(): Promise<void> {
   if (mine !== generation) return;
   const entries = bibEntries(
     text,
-    papers.map((p) => ({ author: fieldText(p.author), year: fieldText(p.year), title: fieldText(p.title), venue: fieldText(p.venue) })),
+    papers.map((p) => ({
+      author: fieldText(p.author),
+      year: fieldText(p.year),
+      title: fieldText(p.title),
+      venue: fieldText(p.venue),
+    })),
   );
   const key = entries.map((e) => e.key).join('\u0000');
   if (key === drawnKey) return;

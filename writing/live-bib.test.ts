@@ -56,7 +56,8 @@ test('the scan agrees with the obvious expression on random text', () => {
   for (let round = 0; round < 3000; round++) {
     let s = '';
     const len = rand(40);
-    for (let k = 0; k < len; k++) s += rand(6) === 0 ? ['(a, 2019)', '(ب، ۱۴۰۰)', '(x, 20'][rand(3)] : alphabet[rand(alphabet.length)];
+    for (let k = 0; k < len; k++)
+      s += rand(6) === 0 ? ['(a, 2019)', '(ب، ۱۴۰۰)', '(x, 20'][rand(3)] : alphabet[rand(alphabet.length)];
     assert.deepEqual(scanCitations(s), reference(s), JSON.stringify(s));
   }
 });

@@ -24,7 +24,7 @@ test('filter', () => {
   for (const [name, q, want] of cases) assert.deepEqual(filterIndexes(hay, q), want, name);
 });
 
-test('a record\'s haystack is made once', async () => {
+test("a record's haystack is made once", async () => {
   const { haystackOf } = await import('./paper-filter.ts');
   const rec = { title: 'Ab' };
   let calls = 0;

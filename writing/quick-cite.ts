@@ -67,7 +67,9 @@ function drawShown(): void {
 
 /** Narrows the list to the Papers whose title, author or tags hold the filter text. */
 function buildHaystacks(): string[] {
-  haystacks ??= cache.map((p) => haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })));
+  haystacks ??= cache.map((p) =>
+    haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })),
+  );
   return haystacks;
 }
 

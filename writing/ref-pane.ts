@@ -107,7 +107,9 @@ function filterList(): void {
     list.message('Library is empty.');
     return;
   }
-  haystacks ??= papers.map((p) => haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })));
+  haystacks ??= papers.map((p) =>
+    haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })),
+  );
   shownIdx = filterIndexes(haystacks, r.refSearch.value);
   if (!shownIdx.length) list.message('No matching papers.');
   else list.show(shownIdx.length);
@@ -118,7 +120,9 @@ export async function showPapersList(): Promise<void> {
   const r = writerRefs();
   if (!r) return;
   shownPaper = false;
-  r.refContent.replaceChildren(make('p', 'text-muted text-center ref-initial', 'Click a citation or VazAduz to view source here.'));
+  r.refContent.replaceChildren(
+    make('p', 'text-muted text-center ref-initial', 'Click a citation or VazAduz to view source here.'),
+  );
   r.refPapers.classList.remove('hidden');
   openRefPane();
 }

@@ -1,6 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sectionId, addPaperToSection, removePaperFromSection, initialSkeleton, sectionLabel, findSectionIndex, type SkeletonPaper } from './skeleton-model.ts';
+import {
+  sectionId,
+  addPaperToSection,
+  removePaperFromSection,
+  initialSkeleton,
+  sectionLabel,
+  findSectionIndex,
+  type SkeletonPaper,
+} from './skeleton-model.ts';
 
 test('section id from a title', () => {
   const cases: Array<[string, string, string]> = [
@@ -31,14 +39,23 @@ const paper = (id: string, title: string): SkeletonPaper => ({ id, title, author
 test('adding, repeating and removing Papers', () => {
   const [intro, lit] = initialSkeleton();
   const p = paper('S2-a', 'A Title That Is Longer Than Thirty Characters');
-  assert.deepEqual(addPaperToSection(intro, p), { added: true, notice: 'A Title That Is Longer Than Th... added to Introduction' });
-  assert.deepEqual(addPaperToSection(intro, { ...p }), { added: false, notice: 'A Title That Is Longer Than Th... is already in this section.' });
+  assert.deepEqual(addPaperToSection(intro, p), {
+    added: true,
+    notice: 'A Title That Is Longer Than Th... added to Introduction',
+  });
+  assert.deepEqual(addPaperToSection(intro, { ...p }), {
+    added: false,
+    notice: 'A Title That Is Longer Than Th... is already in this section.',
+  });
   assert.equal(sectionLabel(intro), 'Introduction (1)');
   assert.equal(addPaperToSection(lit, p).added, true);
   assert.equal(addPaperToSection(lit, paper('S2-b', 'Short')).notice, 'Short... added to Literature Review');
   assert.equal(addPaperToSection(lit, paper('S2-c', '😀'.repeat(31))).notice, `${'😀'.repeat(30)}... added to Literature Review`);
   assert.equal(removePaperFromSection(lit, 'S2-a'), true);
   assert.equal(removePaperFromSection(lit, 'S2-a'), false);
-  assert.deepEqual(lit.papers.map((x) => x.id), ['S2-b', 'S2-c']);
+  assert.deepEqual(
+    lit.papers.map((x) => x.id),
+    ['S2-b', 'S2-c'],
+  );
   assert.equal(sectionLabel(intro), 'Introduction (1)');
 });

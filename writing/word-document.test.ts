@@ -15,10 +15,10 @@ test('document text', () => {
 });
 
 test('data URL encoding', () => {
-  const url = wordDataUrl(wordDocument('<p>سلام ()!*~\'</p>'));
-  assert.ok(url.startsWith('data:application/vnd.ms-word;charset=utf-8,%3Chtml%20xmlns%3Ao%3D\'urn'));
+  const url = wordDataUrl(wordDocument("<p>سلام ()!*~'</p>"));
+  assert.ok(url.startsWith("data:application/vnd.ms-word;charset=utf-8,%3Chtml%20xmlns%3Ao%3D'urn"));
   // Persian letters as upper-case escapes of their UTF-8 bytes; ()!*~' unescaped.
-  assert.ok(url.includes('%3Cp%3E%D8%B3%D9%84%D8%A7%D9%85%20()!*~\'%3C%2Fp%3E'), url);
+  assert.ok(url.includes("%3Cp%3E%D8%B3%D9%84%D8%A7%D9%85%20()!*~'%3C%2Fp%3E"), url);
   assert.ok(!/%(?![0-9A-F]{2})/.test(url), 'escapes are upper-case pairs');
 });
 

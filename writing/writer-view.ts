@@ -25,7 +25,16 @@ import {
 import { writerRefs, writerShown } from './writer-refs.ts';
 import { isPersianText } from './citation-text.ts';
 import { inlineCitation, dropFragment, warpBlock } from './fragments.ts';
-import { trackDraftCaret, draftCaret, restoreDraftCaret, insertIntoDraft, markDraftChanged, draftVersion, markDraftExported, draftUnsaved } from './draft.ts';
+import {
+  trackDraftCaret,
+  draftCaret,
+  restoreDraftCaret,
+  insertIntoDraft,
+  markDraftChanged,
+  draftVersion,
+  markDraftExported,
+  draftUnsaved,
+} from './draft.ts';
 import { updateLiveBib } from './live-bib-view.ts';
 import { showInRefPane } from './ref-pane.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
@@ -84,7 +93,10 @@ function showDropdown(): void {
   const range = sel.getRangeAt(0);
   let rect = range.getBoundingClientRect();
   if (!rect.width && !rect.height && !rect.left && !rect.top) {
-    const host = range.startContainer.nodeType === Node.ELEMENT_NODE ? (range.startContainer as Element) : range.startContainer.parentElement;
+    const host =
+      range.startContainer.nodeType === Node.ELEMENT_NODE
+        ? (range.startContainer as Element)
+        : range.startContainer.parentElement;
     if (host) rect = host.getBoundingClientRect();
   }
   const d = r.dropdown;

@@ -36,7 +36,10 @@ test('both charts are drawn from the store; the top-50 toggle and an empty libra
   await expect.poll(() => painted(page, 'impactChart')).toBe(true);
   await expect.poll(() => painted(page, 'yearsChart')).toBe(true);
   await expect(page.locator('#impactChart')).toHaveAttribute('aria-label', 'Citations per Paper: 60 bars');
-  await expect(page.locator('#yearsChart')).toHaveAttribute('aria-label', 'Papers per year: 2000 (12), 2001 (12), 2002 (12), 2003 (12), 2004 (12)');
+  await expect(page.locator('#yearsChart')).toHaveAttribute(
+    'aria-label',
+    'Papers per year: 2000 (12), 2001 (12), 2002 (12), 2003 (12), 2004 (12)',
+  );
 
   // The chart follows the card's width.
   const box = await page.locator('#impactChart').boundingBox();
@@ -63,7 +66,7 @@ test('both charts are drawn from the store; the top-50 toggle and an empty libra
   await expect.poll(() => painted(page, 'impactChart')).toBe(false);
 });
 
-test('the search view\'s year chart and the analytics chart are both drawn in one session', async ({ page, tid }) => {
+test("the search view's year chart and the analytics chart are both drawn in one session", async ({ page, tid }) => {
   await openApp(page, tid);
   await page.locator('#searchQuery').fill('citation networks');
   await page.locator('#searchQuery').press('Enter');

@@ -67,10 +67,17 @@ test('a load replaces Papers whole, adds no defaults or timestamp, and keeps the
     { id: 'S2-1', title: 'old', url: 'https://s2/1', notes: '<p>old notes</p>', status: 'analyzed', timestamp: 10 },
     { id: 'S2-2', title: 'untouched', timestamp: 20 },
   ]);
-  const file = [{ id: 'S2-1', title: 'from file' }, { id: 'CR-9', title: 'new', pdf: null }];
+  const file = [
+    { id: 'S2-1', title: 'from file' },
+    { id: 'CR-9', title: 'new', pdf: null },
+  ];
   await loadArchive(page, { name: 'a.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(file)) });
   await expect(page.locator('#toastMsg')).toHaveText('Imported 2 Papers');
-  expect(await store(page, 'readAllPapers')).toEqual([{ id: 'CR-9', title: 'new', pdf: null }, { id: 'S2-1', title: 'from file' }, { id: 'S2-2', title: 'untouched', timestamp: 20 }]);
+  expect(await store(page, 'readAllPapers')).toEqual([
+    { id: 'CR-9', title: 'new', pdf: null },
+    { id: 'S2-1', title: 'from file' },
+    { id: 'S2-2', title: 'untouched', timestamp: 20 },
+  ]);
   expect((await store<Rec[]>(page, 'readNewestFirst')).map((p) => p.id)).toEqual(['S2-2']);
 
   // The very same file chosen again loads again.
@@ -82,7 +89,10 @@ test('a load replaces Papers whole, adds no defaults or timestamp, and keeps the
 
 test('bad files show what is wrong and where, and leave the library as it was', async ({ page, tid }) => {
   await openApp(page, tid);
-  await store(page, 'bulkUpsertPapers', [{ id: 'S2-1', title: 'keep me', timestamp: 1 }, { id: 'S2-2', title: 'me too' }]);
+  await store(page, 'bulkUpsertPapers', [
+    { id: 'S2-1', title: 'keep me', timestamp: 1 },
+    { id: 'S2-2', title: 'me too' },
+  ]);
   const before = await store(page, 'readAllPapers');
   const alerts: string[] = [];
   page.on('dialog', (d) => {
@@ -123,7 +133,12 @@ test('a large archive shows its progress while it loads', async ({ page, tid }) 
   await openApp(page, tid);
   // Over a megabyte: large enough to report its progress from the start.
   const abstract = 'Lorem ipsum dolor sit amet, متن فارسی برای آزمون. '.repeat(25);
-  const file = Array.from({ length: 1000 }, (_, i) => ({ id: `S2-${String(i).padStart(5, '0')}`, title: `Paper ${i}`, abstract, timestamp: i }));
+  const file = Array.from({ length: 1000 }, (_, i) => ({
+    id: `S2-${String(i).padStart(5, '0')}`,
+    title: `Paper ${i}`,
+    abstract,
+    timestamp: i,
+  }));
   await page.evaluate(() => {
     (window as any).__notices = [];
     new MutationObserver(() => (window as any).__notices.push(document.getElementById('toastMsg')!.textContent)).observe(

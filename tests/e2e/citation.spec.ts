@@ -76,7 +76,9 @@ test('each style renders the library in id order; entering shows APA', async ({ 
   await expect(checks(page)).toHaveCount(3);
   for (const c of await checks(page).all()) await expect(c).toBeChecked();
   // The list is readable: dark text on the white area, in the dark theme too.
-  const colors = await texts(page).first().evaluate((el) => [getComputedStyle(el).color, getComputedStyle(el.closest('.cite-area')!).backgroundColor]);
+  const colors = await texts(page)
+    .first()
+    .evaluate((el) => [getComputedStyle(el).color, getComputedStyle(el.closest('.cite-area')!).backgroundColor]);
   expect(colors).toEqual(['rgb(33, 37, 41)', 'rgb(255, 255, 255)']);
 });
 
@@ -116,7 +118,9 @@ test('ticks, Select All, Deselect, the filter and copy with text and HTML', asyn
   await button(page, 'Copy').click();
   await expect(toast(page)).toHaveText('Selected Citations Copied!');
   clip = await clipboard(page);
-  expect(clip.text).toBe('@article{CR101038nature123, author = "A and B and C", title = "The {"}big{"} \\textbraceleft{}idea", journal = "Nature", year = "2021" }\n\n');
+  expect(clip.text).toBe(
+    '@article{CR101038nature123, author = "A and B and C", title = "The {"}big{"} \\textbraceleft{}idea", journal = "Nature", year = "2021" }\n\n',
+  );
 });
 
 test('a clipboard refusal is reported', async ({ page, tid }) => {
@@ -173,7 +177,10 @@ test('export: the document bytes and name; BibTeX entries keep their lines', asy
 
 test('"Cited" ticks the Papers the draft cites; a hostile title stays text', async ({ page, tid }) => {
   await openApp(page, tid);
-  await seed(page, [...PAPERS, { id: 'S2-x', title: '<img src=x onerror="window.__pwned=1">', author: 'Evil', year: 2000, timestamp: 0 }]);
+  await seed(page, [
+    ...PAPERS,
+    { id: 'S2-x', title: '<img src=x onerror="window.__pwned=1">', author: 'Evil', year: 2000, timestamp: 0 },
+  ]);
   // The draft cites one Paper by a dropped citation and one by its typed author-year text.
   await page.locator('#nav-writer').click();
   await page.locator('#view-writer [data-part="editor"]').click();

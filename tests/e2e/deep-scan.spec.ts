@@ -4,7 +4,8 @@ import { test, expect, openApp, setScenario, requestsOf } from './helpers.ts';
 
 const S2_FIRST = '364f41481d962e90a4fef1d545207aac3512ddee'; // first Semantic Scholar result
 const S2_SECOND = 'eaac5433ceeab8d93c3f2eb36f3bffdc915d8086'; // a paper the lookup does not know
-const FIELDS = 'title,abstract,venue,year,authors,externalIds,url,openAccessPdf,citationCount,referenceCount,influentialCitationCount';
+const FIELDS =
+  'title,abstract,venue,year,authors,externalIds,url,openAccessPdf,citationCount,referenceCount,influentialCitationCount';
 
 async function search(page: Page, query: string): Promise<void> {
   await page.locator('#searchQuery').fill(query);
@@ -34,14 +35,20 @@ async function expectView(page: Page, v: { title: string; badges: string[]; abst
   await expect(body.locator('.deep-facts')).toHaveText(v.facts, { useInnerText: true });
 }
 
-test('a Semantic Scholar result is looked up by its id, shown enriched and saved over the earlier Paper', async ({ page, tid }) => {
+test('a Semantic Scholar result is looked up by its id, shown enriched and saved over the earlier Paper', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   await search(page, 'citation networks');
   const card = cards(page).first();
   await card.getByRole('button', { name: 'Library' }).click();
   await expect.poll(async () => (await readAll(page)).length).toBe(1);
   // The user has started reading it and taken a note.
-  await page.evaluate((id) => (window as any).__lumeo.updatePaperFields(id, { status: 'reading', notes: '<p>mine</p>' }), `S2-${S2_FIRST}`);
+  await page.evaluate(
+    (id) => (window as any).__lumeo.updatePaperFields(id, { status: 'reading', notes: '<p>mine</p>' }),
+    `S2-${S2_FIRST}`,
+  );
 
   await card.getByRole('button', { name: 'Deep Scan' }).click();
   const dialog = page.locator('#deepScanModal');
@@ -56,7 +63,9 @@ test('a Semantic Scholar result is looked up by its id, shown enriched and saved
   });
   // By paperId although the result also has a DOI, through relay 1 only.
   const got = await lookups(tid);
-  expect(got.map((r) => [r.path, new URLSearchParams(r.search).get('fields')])).toEqual([[`/graph/v1/paper/${S2_FIRST}`, FIELDS]]);
+  expect(got.map((r) => [r.path, new URLSearchParams(r.search).get('fields')])).toEqual([
+    [`/graph/v1/paper/${S2_FIRST}`, FIELDS],
+  ]);
   expect((await requestsOf(tid)).filter((r) => r.service === 'relay2')).toEqual([]);
 
   const save = page.getByRole('button', { name: 'Add Enriched to Library' });
@@ -85,8 +94,13 @@ test('a Semantic Scholar result is looked up by its id, shown enriched and saved
   });
 });
 
-test('a Crossref result is looked up by DOI; missing data and unknown papers are reported in the dialog', async ({ page, tid }) => {
-  await openApp(page, tid, { scenario: { crossrefByQuery: { 'no doi': 'works-without-doi' }, s2SearchByQuery: { 'no doi': 'search-none' } } });
+test('a Crossref result is looked up by DOI; missing data and unknown papers are reported in the dialog', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid, {
+    scenario: { crossrefByQuery: { 'no doi': 'works-without-doi' }, s2SearchByQuery: { 'no doi': 'search-none' } },
+  });
   await search(page, 'citation networks');
   const dialog = page.locator('#deepScanModal');
   const body = page.locator('#deepScanBody');
@@ -144,7 +158,10 @@ test('a Crossref result is looked up by DOI; missing data and unknown papers are
   expect(await lookups(tid)).toHaveLength(4);
 });
 
-test('overlapping scans: the last to finish fills the dialog, and the save button follows what it shows', async ({ page, tid }) => {
+test('overlapping scans: the last to finish fills the dialog, and the save button follows what it shows', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid, { scenario: { delayByPaper: { [S2_FIRST]: 4000, [S2_SECOND]: 3000 } } });
   await search(page, 'citation networks');
   const dialog = page.locator('#deepScanModal');

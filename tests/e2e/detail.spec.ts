@@ -24,7 +24,17 @@ const toast = (page: Page) => page.locator('#toastMsg');
 test('status, tags and notes: written as given, and unsaved notes survive the other controls', async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [
-    { id: 'S2-a', title: 'Attention is all', author: 'Vaswani', year: 2017, source: 'Semantic Scholar', status: 'toread', tags: 'ml', notes: '', timestamp: 5 },
+    {
+      id: 'S2-a',
+      title: 'Attention is all',
+      author: 'Vaswani',
+      year: 2017,
+      source: 'Semantic Scholar',
+      status: 'toread',
+      tags: 'ml',
+      notes: '',
+      timestamp: 5,
+    },
   ]);
   await openPaper(page, 'Attention is all');
   const panel = page.locator('#libDetail');
@@ -150,8 +160,10 @@ test('hostile notes and stored pages run nothing; DOI, snapshot and writer butto
       source: 'Wayback',
       status: 'weird',
       doi: '10.1000/xyz(1)',
-      notes: '<img src=x onerror="window.__pwned=1"><script>window.__pwned=2</script><a href="javascript:window.__pwned=3">l</a><b>kept</b><img src="data:image/png;base64,iVBORw0KGgo=">',
-      cachedHTML: '<html><body><h1>Stored page</h1><script>window.top.__pwned=4; document.body.append("ran")</script></body></html>',
+      notes:
+        '<img src=x onerror="window.__pwned=1"><script>window.__pwned=2</script><a href="javascript:window.__pwned=3">l</a><b>kept</b><img src="data:image/png;base64,iVBORw0KGgo=">',
+      cachedHTML:
+        '<html><body><h1>Stored page</h1><script>window.top.__pwned=4; document.body.append("ran")</script></body></html>',
       timestamp: 3,
     },
   ]);
@@ -175,7 +187,10 @@ test('hostile notes and stored pages run nothing; DOI, snapshot and writer butto
   await expect(toast(page)).toHaveText('Warped to Writer Successfully');
   await page.locator('#nav-library').click();
 
-  const [popup] = await Promise.all([page.waitForEvent('popup'), panel.locator('button', { hasText: 'View Offline Snapshot' }).click()]);
+  const [popup] = await Promise.all([
+    page.waitForEvent('popup'),
+    panel.locator('button', { hasText: 'View Offline Snapshot' }).click(),
+  ]);
   const frame = popup.locator('iframe');
   await expect(frame).toHaveAttribute('sandbox', '');
   await expect(popup.frameLocator('iframe').locator('h1')).toHaveText('Stored page');

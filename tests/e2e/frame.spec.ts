@@ -110,18 +110,26 @@ test('console toggles with a diagnostics run in order, and shows markup literall
 
 test('an uncaught error and a rejected promise each open the console with their line', async ({ page, tid }) => {
   await openApp(page, tid);
-  await page.evaluate(() => setTimeout(() => { throw new Error('boom'); }, 0));
+  await page.evaluate(() =>
+    setTimeout(() => {
+      throw new Error('boom');
+    }, 0),
+  );
   await expect(page.locator('#debugConsole')).toBeVisible();
   const last = (await consoleLines(page)).at(-1)!;
   expect(last).toMatch(/^ERR: CRITICAL ERROR: .*boom \(Line: \d+\)$/);
   expect((await consoleLines(page)).some((l) => l.includes('Diagnostics'))).toBe(false);
 
   await page.locator('.debug-chevron').click();
-  await page.evaluate(() => { void Promise.reject(new TypeError('bad thing')); });
+  await page.evaluate(() => {
+    void Promise.reject(new TypeError('bad thing'));
+  });
   await expect(page.locator('#debugConsole')).toBeVisible();
   await expect.poll(async () => (await consoleLines(page)).at(-1)).toBe('ERR: ASYNC ERROR: TypeError: bad thing');
 
-  await page.evaluate(() => { void Promise.reject('plain text reason'); });
+  await page.evaluate(() => {
+    void Promise.reject('plain text reason');
+  });
   await expect.poll(async () => (await consoleLines(page)).at(-1)).toBe('ERR: ASYNC ERROR: plain text reason');
 });
 
@@ -169,7 +177,10 @@ test.describe('outside links', () => {
           a.id = 'probe';
           a.innerHTML = '<i class="bi bi-link"></i><span>probe</span>';
           // Keep the page here if nothing claims the click.
-          a.addEventListener('click', (e) => { (window as any).__sawClick = true; if (!e.defaultPrevented) e.preventDefault(); });
+          a.addEventListener('click', (e) => {
+            (window as any).__sawClick = true;
+            if (!e.defaultPrevented) e.preventDefault();
+          });
           document.getElementById('search-root')!.appendChild(a);
         },
         { href, target },

@@ -88,7 +88,14 @@ test('the graph is drawn from the library: node colours, wiki-links in amber, a 
   await openApp(page, tid);
   await seed(page, [
     { id: 'CR-1', title: 'Crossref paper', author: 'Lee', year: 2001, source: 'Crossref', notes: '<p>[[graph theory]]</p>' },
-    { id: 'S2-1', title: 'Semantic paper', author: 'Smith', year: 2002, source: 'Semantic Scholar', notes: 'see [[graph theory]]' },
+    {
+      id: 'S2-1',
+      title: 'Semantic paper',
+      author: 'Smith',
+      year: 2002,
+      source: 'Semantic Scholar',
+      notes: 'see [[graph theory]]',
+    },
     { id: 'SIM-1', title: 'ادبیات فارسی', author: 'محمد رضایی', year: 2003, source: 'Ganjoor' },
   ]);
   await openGraph(page);
@@ -100,11 +107,14 @@ test('the graph is drawn from the library: node colours, wiki-links in amber, a 
     page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => {
       const d = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
       let n = 0;
-      for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] > 135 && d[i + 1] < 180 && d[i + 2] < 60 && d[i + 3] > 60) n++;
+      for (let i = 0; i < d.length; i += 4)
+        if (d[i] > 200 && d[i + 1] > 135 && d[i + 1] < 180 && d[i + 2] < 60 && d[i + 3] > 60) n++;
       return n;
     });
   await expect.poll(amber, { message: 'the wiki-link drawn in amber' }).toBeGreaterThan(50);
-  const size = await page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => [c.width, c.height, c.parentElement!.clientWidth]);
+  const size = await page
+    .locator('#view-nexus canvas')
+    .evaluate((c: HTMLCanvasElement) => [c.width, c.height, c.parentElement!.clientWidth]);
   expect(size[0]).toBeGreaterThan(300);
   expect(size[0]).toBe(size[2]);
 
@@ -160,7 +170,9 @@ test('a node held away from its linked partner stays where it is released', asyn
     const c = document.querySelector<HTMLCanvasElement>('#view-nexus canvas')!;
     const ctx = c.getContext('2d')!;
     const data = ctx.getImageData(0, 0, c.width, c.height).data;
-    let sx = 0, sy = 0, n = 0;
+    let sx = 0,
+      sy = 0,
+      n = 0;
     for (let i = 0; i < data.length; i += 4) {
       if (data[i] === 0x3b && data[i + 1] === 0x82 && data[i + 2] === 0xf6 && data[i + 3] === 255) {
         sx += (i / 4) % c.width;
@@ -236,7 +248,9 @@ test('concept path: two picks send one "Graph Insight" paragraph, titles as text
 
   const draft = page.locator('#view-writer .writer-editor');
   await expect(draft.locator('p')).toHaveCount(2);
-  await expect(draft.locator('p').nth(1)).toHaveText('Graph Insight: The connection between "<img src=x oner" and "<b>Bold</b> cla" can be explored.');
+  await expect(draft.locator('p').nth(1)).toHaveText(
+    'Graph Insight: The connection between "<img src=x oner" and "<b>Bold</b> cla" can be explored.',
+  );
   await expect(draft.locator('p').nth(1).locator('b')).toHaveText('Graph Insight:');
   expect(await draft.locator('img').count()).toBe(0);
   expect(await page.evaluate(() => (window as any).__hit)).toBeUndefined();

@@ -9,7 +9,8 @@ type Rec = Record<string, unknown> & { id: string };
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 const seed = (page: Page, papers: Rec[]) => page.evaluate((ps) => (window as any).__lumeo.bulkUpsertPapers(ps), papers);
-const stored = (page: Page, id: string) => page.evaluate((id) => (window as any).__lumeo.getPaper(id), id) as Promise<Rec | undefined>;
+const stored = (page: Page, id: string) =>
+  page.evaluate((id) => (window as any).__lumeo.getPaper(id), id) as Promise<Rec | undefined>;
 const toast = (page: Page) => page.locator('#toastMsg');
 const editorOf = (page: Page, id: string) => page.locator(`[id="richNote-${id}"]`);
 
@@ -34,7 +35,11 @@ async function twoPages(context: BrowserContext, page: Page, tid: string): Promi
 
 const CHANGED = 'This Paper was changed elsewhere: your notes are kept in the editor; reload the Paper to see the change';
 
-test('two pages: a Paper deleted in one is not written back by the other, and its notes stay in the editor', async ({ context, page, tid }) => {
+test('two pages: a Paper deleted in one is not written back by the other, and its notes stay in the editor', async ({
+  context,
+  page,
+  tid,
+}) => {
   const other = await twoPages(context, page, tid);
   await seed(page, [{ id: 'S2-1', title: 'Shared Paper', notes: 'first', timestamp: 1 }]);
   await openPaper(page, 'Shared Paper');
@@ -53,7 +58,11 @@ test('two pages: a Paper deleted in one is not written back by the other, and it
   expect(await stored(page, 'S2-1')).toBeUndefined();
 });
 
-test('two pages editing the same notes: the later save never overwrites silently; an untouched panel follows', async ({ context, page, tid }) => {
+test('two pages editing the same notes: the later save never overwrites silently; an untouched panel follows', async ({
+  context,
+  page,
+  tid,
+}) => {
   const other = await twoPages(context, page, tid);
   await seed(page, [{ id: 'S2-1', title: 'Shared Paper', notes: 'base', tags: 'a', timestamp: 1 }]);
   await openPaper(page, 'Shared Paper');
@@ -88,7 +97,11 @@ test('an archive load redraws the open Paper, or says so when it holds unsaved n
   ]);
   const load = async (records: Rec[]) => {
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByText('Load Archive').click()]);
-    await chooser.setFiles({ name: 'colleague.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(records)) });
+    await chooser.setFiles({
+      name: 'colleague.Lumeo',
+      mimeType: 'application/json',
+      buffer: Buffer.from(JSON.stringify(records)),
+    });
     await expect(toast(page)).toHaveText(`Imported ${records.length} ${records.length === 1 ? 'Paper' : 'Papers'}`);
   };
   await openPaper(page, 'Open Paper');
@@ -183,12 +196,24 @@ test('the sanitizer keeps formatting and drops what runs, fetches, escapes its b
     ['javascript link', '<a href="javascript:alert(1)">l</a>', '<a>l</a>'],
     ['web link kept', '<a href="https://doi.org/10.1/x">l</a>', '<a href="https://doi.org/10.1/x">l</a>'],
     ['remote image', '<img src="http://tracker.example/p.png" alt="t">', '<img alt="t">'],
-    ['url( in a style', '<span style="color: red; background: url(http://x/y.png)">s</span>', '<span style="color: red;">s</span>'],
+    [
+      'url( in a style',
+      '<span style="color: red; background: url(http://x/y.png)">s</span>',
+      '<span style="color: red;">s</span>',
+    ],
     ['fixed position', '<div style="position: fixed; top: 0px">f</div>', '<div style="top: 0px;">f</div>'],
     ['relative position kept', '<div style="position: relative">r</div>', '<div style="position: relative;">r</div>'],
-    ['ids and names prefixed once', '<span id="toastMsg">t</span><a name="user-content-x">n</a>', '<span id="user-content-toastMsg">t</span><a name="user-content-x">n</a>'],
+    [
+      'ids and names prefixed once',
+      '<span id="toastMsg">t</span><a name="user-content-x">n</a>',
+      '<span id="user-content-toastMsg">t</span><a name="user-content-x">n</a>',
+    ],
     ['data attributes kept', '<span data-paper-id="S2-1">c</span>', '<span data-paper-id="S2-1">c</span>'],
-    ['media that fetches', '<video src="http://x/v.mp4"></video><table background="http://x/b.png"><tbody><tr><td>c</td></tr></tbody></table>', '<table><tbody><tr><td>c</td></tr></tbody></table>'],
+    [
+      'media that fetches',
+      '<video src="http://x/v.mp4"></video><table background="http://x/b.png"><tbody><tr><td>c</td></tr></tbody></table>',
+      '<table><tbody><tr><td>c</td></tr></tbody></table>',
+    ],
   ];
   const got = await page.evaluate((cs) => cs.map(([, html]) => (window as any).__lumeo.sanitizeHtml(html)), cases);
   cases.forEach(([what, , expected], i) => expect(got[i], what).toBe(expected));
@@ -212,7 +237,10 @@ test('a stored page is shown offline: no request leaves the snapshot window', as
     },
   ]);
   await openPaper(page, 'Stored with remote parts');
-  const [popup] = await Promise.all([page.waitForEvent('popup'), page.locator('#libDetail button', { hasText: 'View Offline Snapshot' }).click()]);
+  const [popup] = await Promise.all([
+    page.waitForEvent('popup'),
+    page.locator('#libDetail button', { hasText: 'View Offline Snapshot' }).click(),
+  ]);
   await expect(popup.frameLocator('iframe').locator('h1')).toHaveText('Offline');
   await popup.waitForTimeout(300);
   expect(requests.filter((u) => u.startsWith(remote))).toEqual([]);
@@ -220,7 +248,12 @@ test('a stored page is shown offline: no request leaves the snapshot window', as
 
 test('the list follows every change of the search text, and a very long query still answers', async ({ page, tid }) => {
   await openApp(page, tid);
-  const papers: Rec[] = Array.from({ length: 2000 }, (_, i) => ({ id: `S2-${String(i).padStart(5, '0')}`, title: `Paper number ${i}`, abstract: 'plain words', timestamp: i }));
+  const papers: Rec[] = Array.from({ length: 2000 }, (_, i) => ({
+    id: `S2-${String(i).padStart(5, '0')}`,
+    title: `Paper number ${i}`,
+    abstract: 'plain words',
+    timestamp: i,
+  }));
   papers.push({ id: 'S2-zebra', title: 'The zebra study', abstract: 'stripes', timestamp: 5000 });
   await seed(page, papers);
   await page.locator('#nav-library').click();
@@ -239,10 +272,10 @@ test('"Archive Saved" only once the host reports the file written, with its name
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   let outcome: Record<string, unknown> = { ok: true, file: 'LumeoArchive (1).Lumeo' };
   page.on('download', (d) => {
-    void page.evaluate(
-      (detail) => window.dispatchEvent(new CustomEvent('lumeo-download', { detail })),
-      { suggested: d.suggestedFilename(), ...outcome },
-    );
+    void page.evaluate((detail) => window.dispatchEvent(new CustomEvent('lumeo-download', { detail })), {
+      suggested: d.suggestedFilename(),
+      ...outcome,
+    });
   });
   const save = () => page.locator('.sidebar [data-action="export"]').click();
   await save();

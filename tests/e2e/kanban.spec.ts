@@ -11,7 +11,8 @@ type Rec = Record<string, unknown> & { id: string };
 test.use({ viewport: { width: 1600, height: 900 } });
 
 const seed = (page: Page, papers: Rec[]) => page.evaluate((ps) => (window as any).__lumeo.bulkUpsertPapers(ps), papers);
-const stored = (page: Page, id: string) => page.evaluate((id) => (window as any).__lumeo.getPaper(id), id) as Promise<Rec | undefined>;
+const stored = (page: Page, id: string) =>
+  page.evaluate((id) => (window as any).__lumeo.getPaper(id), id) as Promise<Rec | undefined>;
 const column = (page: Page, status: string) => page.locator(`.kanban-col[data-status="${status}"]`);
 const cardTitles = (page: Page, status: string) => column(page, status).locator('.kanban-card-title').allTextContents();
 const counts = (page: Page) => page.locator('.kanban-count').allTextContents();
@@ -63,14 +64,18 @@ test('dragging a card to another column updates its status; a drop on "Discarded
   await openBoard(page);
   await expect.poll(() => counts(page)).toEqual(['3', '1', '1', '1']);
 
-  await column(page, 'toread').locator('.kanban-card', { hasText: 'Attention' }).dragTo(column(page, 'reading').locator('.kanban-col-header'));
+  await column(page, 'toread')
+    .locator('.kanban-card', { hasText: 'Attention' })
+    .dragTo(column(page, 'reading').locator('.kanban-col-header'));
   await expect(page.locator('#toastMsg')).toHaveText('Status Updated');
   await expect.poll(() => counts(page)).toEqual(['2', '2', '1', '1']);
   expect(await cardTitles(page, 'reading')).toEqual(['Crossref paper', 'Attention']);
   expect((await stored(page, 'S2-a'))!.status).toBe('reading');
   await expect(page.locator('.drop-target')).toHaveCount(0);
 
-  await column(page, 'reading').locator('.kanban-card', { hasText: 'Crossref paper' }).dragTo(column(page, 'discarded').locator('.kanban-col-body'));
+  await column(page, 'reading')
+    .locator('.kanban-card', { hasText: 'Crossref paper' })
+    .dragTo(column(page, 'discarded').locator('.kanban-col-body'));
   await expect.poll(() => counts(page)).toEqual(['2', '1', '1', '2']);
   const prompt = page.locator('#exclusionPrompt');
   await expect(prompt).toContainText('Why was Crossref paper excluded?');
@@ -106,7 +111,8 @@ async function dropText(page: Page, status: string, text: string | null, withFil
       if (text !== null) dt.setData('text/plain', text);
       if (withFile) dt.items.add(new File(['x'], 'notes.txt', { type: 'text/plain' }));
       const target = document.querySelector(`.kanban-col[data-status="${status}"] .kanban-col-body`)!;
-      for (const type of ['dragenter', 'dragover', 'drop']) target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
     },
     { status, text, withFile },
   );
@@ -114,7 +120,11 @@ async function dropText(page: Page, status: string, text: string | null, withFil
 
 test('foreign drops change nothing and say nothing; unsaved notes and scroll positions survive a drop', async ({ page, tid }) => {
   await openApp(page, tid);
-  const many: Rec[] = Array.from({ length: 120 }, (_, i) => ({ id: `S2-${String(i).padStart(3, '0')}`, title: `Paper ${i}`, status: 'toread' }));
+  const many: Rec[] = Array.from({ length: 120 }, (_, i) => ({
+    id: `S2-${String(i).padStart(3, '0')}`,
+    title: `Paper ${i}`,
+    status: 'toread',
+  }));
   await seed(page, [...LIBRARY, ...many]);
 
   // Unsaved notes in the detail panel.
@@ -131,7 +141,11 @@ test('foreign drops change nothing and say nothing; unsaved notes and scroll pos
   await page.exposeFunction('__noteToast', (t: string) => notices.push(t));
   await page.evaluate(() => {
     const t = document.getElementById('toastMsg')!;
-    new MutationObserver(() => (window as any).__noteToast(t.textContent)).observe(t, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => (window as any).__noteToast(t.textContent)).observe(t, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
   });
   await dropText(page, 'reading', 'text from another application');
   await dropText(page, 'reading', 'S2-a', true);
@@ -163,7 +177,10 @@ test('"Export PRISMA counts" downloads the counts as CSV; a failed download says
   await seed(page, LIBRARY);
   await openBoard(page);
   await expect.poll(() => counts(page)).toEqual(['3', '1', '1', '1']);
-  const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export PRISMA counts' }).click()]);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Export PRISMA counts' }).click(),
+  ]);
   expect(download.suggestedFilename()).toBe('PRISMA_counts.csv');
   expect(await readFile((await download.path())!, 'utf8')).toBe(
     [
@@ -185,13 +202,17 @@ test('"Export PRISMA counts" downloads the counts as CSV; a failed download says
   await expect(page.locator('#toastMsg')).toHaveText('PRISMA counts exported to PRISMA_counts.csv');
 });
 
-test('inside the host, the export reports the host\'s outcome', async ({ page, tid }) => {
+test("inside the host, the export reports the host's outcome", async ({ page, tid }) => {
   await openApp(page, tid);
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await openBoard(page);
   await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export PRISMA counts' }).click()]);
   await page.evaluate(() =>
-    window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'PRISMA_counts.csv', ok: false, error: 'No space left on device' } })),
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', {
+        detail: { suggested: 'PRISMA_counts.csv', ok: false, error: 'No space left on device' },
+      }),
+    ),
   );
   await expect(page.locator('#toastMsg')).toHaveText('Export failed: No space left on device');
 });

@@ -24,17 +24,52 @@ async function search(page: Page, text: string): Promise<void> {
 }
 
 const LIB: Rec[] = [
-  { id: 'S2-1', title: 'Neural ranking for retrieval', author: 'Smith', year: 2021, tags: 'ml, ir', abstract: 'A study of neural rankers.', timestamp: 1000 },
-  { id: 'S2-2', title: 'Graph theory (2nd ed.)', author: 'Chen', year: 2020, tags: 'HTML, graphs', abstract: 'Graphs.', timestamp: 2000 },
-  { id: 'CR-3', title: 'Neural machine translation of Persian', author: 'Rahimi', year: 2022, tags: 'nlp', abstract: 'Translation.', timestamp: 3000 },
-  { id: 'SIM-4', title: 'دیوان حافظ و یادگیری ماشین', author: 'محمدی', year: 2023, tags: 'ml', abstract: 'پژوهشی درباره شعر.', timestamp: 4000 },
+  {
+    id: 'S2-1',
+    title: 'Neural ranking for retrieval',
+    author: 'Smith',
+    year: 2021,
+    tags: 'ml, ir',
+    abstract: 'A study of neural rankers.',
+    timestamp: 1000,
+  },
+  {
+    id: 'S2-2',
+    title: 'Graph theory (2nd ed.)',
+    author: 'Chen',
+    year: 2020,
+    tags: 'HTML, graphs',
+    abstract: 'Graphs.',
+    timestamp: 2000,
+  },
+  {
+    id: 'CR-3',
+    title: 'Neural machine translation of Persian',
+    author: 'Rahimi',
+    year: 2022,
+    tags: 'nlp',
+    abstract: 'Translation.',
+    timestamp: 3000,
+  },
+  {
+    id: 'SIM-4',
+    title: 'دیوان حافظ و یادگیری ماشین',
+    author: 'محمدی',
+    year: 2023,
+    tags: 'ml',
+    abstract: 'پژوهشی درباره شعر.',
+    timestamp: 4000,
+  },
   // Same timestamp as SIM-4: the greater id comes first.
   { id: 'SIM-5', title: 'Untagged neural note', year: 2024, abstract: 'Nothing about graphs.', timestamp: 4000 },
   // No timestamp: an archive can bring one; it is listed after the others, in id order.
   { id: 'S2-6', title: 'Neural ghost without timestamp', year: 2024, tags: 'ml' },
 ];
 
-test('the list shows the library newest first, rows carry their Paper id, and an empty library says so', async ({ page, tid }) => {
+test('the list shows the library newest first, rows carry their Paper id, and an empty library says so', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   await page.locator('#nav-library').click();
   await expect(page.locator('#libStats')).toHaveText('Docs: 0 | Ready');
@@ -69,7 +104,10 @@ test('the list shows the library newest first, rows carry their Paper id, and an
 test('search terms, fuzzy and full-text hits, badges and highlights', async ({ page, tid }) => {
   await openApp(page, tid);
   // The Paper without a timestamp is left out here: its place in the list is the first test's matter.
-  await seed(page, LIB.filter((p) => p.id !== 'S2-6'));
+  await seed(
+    page,
+    LIB.filter((p) => p.id !== 'S2-6'),
+  );
   await page.locator('#nav-library').click();
   await expect(page.locator('#libStats')).toHaveText('Docs: 5 | Ready');
 

@@ -26,7 +26,11 @@ export const PERSIAN_LINES = [
 
 /** A text page's lines: what the three-page and long files print on page `n`. */
 export function textLines(n: number, count: number): string[] {
-  return [`Page ${n} of ${count}`, `The quick brown fox jumps over the lazy dog on page ${n}.`, 'Reading is a conversation with the author.'];
+  return [
+    `Page ${n} of ${count}`,
+    `The quick brown fox jumps over the lazy dog on page ${n}.`,
+    'Reading is a conversation with the author.',
+  ];
 }
 
 async function textPdf(pages: number, size: [number, number] = [595, 842]): Promise<Uint8Array> {
@@ -47,7 +51,12 @@ async function brokenSecondPage(): Promise<Uint8Array> {
   const doc = await PDFDocument.load(await textPdf(3));
   const root = doc.catalog.Pages();
   const ctx = doc.context;
-  const node = ctx.obj({ Type: 'Pages', Kids: [ctx.register(ctx.obj(42))], Count: 1, Parent: doc.catalog.get(PDFName.of('Pages')) });
+  const node = ctx.obj({
+    Type: 'Pages',
+    Kids: [ctx.register(ctx.obj(42))],
+    Count: 1,
+    Parent: doc.catalog.get(PDFName.of('Pages')),
+  });
   root.Kids().set(1, ctx.register(node));
   return doc.save();
 }
@@ -62,7 +71,9 @@ async function persianByChromium(browser: Browser): Promise<Uint8Array> {
   const page = await browser.newPage();
   try {
     const body = PERSIAN_LINES.map((l) => `<p>${l}</p>`).join('');
-    await page.setContent(`<html dir="rtl"><style>${css} body{font:24px V;margin:40px} p{margin:0 0 18px}</style><body>${body}</body></html>`);
+    await page.setContent(
+      `<html dir="rtl"><style>${css} body{font:24px V;margin:40px} p{margin:0 0 18px}</style><body>${body}</body></html>`,
+    );
     await page.evaluate(() => document.fonts.ready);
     return await page.pdf({ format: 'A4' });
   } finally {
@@ -108,7 +119,6 @@ export function pdfFixtures(browser: Browser): Promise<PdfFixtures> {
   return made;
 }
 
-
 // Driving the reader as a user does.
 
 export async function openReader(page: Page, tid: string): Promise<void> {
@@ -127,4 +137,3 @@ export async function shown(page: Page, n: number, count: number, text = `Page $
   await expect(page.locator('#pdfPageInfo')).toHaveText(`Page ${n}/${count}`);
   await expect(page.locator('#pdfTextLayer')).toContainText(text);
 }
-

@@ -45,7 +45,10 @@ async function box(page: Page, sel: string) {
   return (await page.locator(sel).boundingBox())!;
 }
 
-test('paging: edges, page jump, keys, a second file while on page 7, reopening the same file, state across views', async ({ page, tid }) => {
+test('paging: edges, page jump, keys, a second file while on page 7, reopening the same file, state across views', async ({
+  page,
+  tid,
+}) => {
   await openReader(page, tid);
   await expect(info(page)).toHaveText('Page 0/0');
   await expect(page.locator('#pdfFileName')).toHaveText('Untitled PDF');
@@ -56,7 +59,10 @@ test('paging: edges, page jump, keys, a second file while on page 7, reopening t
   await choose(page, fx.threePages);
   await shown(page, 1, 3);
   await expect(page.locator('#pdfFileName')).toHaveText('three pages.pdf');
-  expect(await page.$eval('#pdfCanvas', (c: HTMLCanvasElement) => [c.width, c.height])).toEqual([Math.floor(595 * 1.2), Math.floor(842 * 1.2)]);
+  expect(await page.$eval('#pdfCanvas', (c: HTMLCanvasElement) => [c.width, c.height])).toEqual([
+    Math.floor(595 * 1.2),
+    Math.floor(842 * 1.2),
+  ]);
   await page.locator('#pdfPrev').click();
   await shown(page, 1, 3);
   await page.locator('#pdfNext').click();
@@ -110,7 +116,10 @@ test('five quick "next" end on page 6 with its text layer, and no drawing fails'
   expect((await consoleLines(page)).filter((l) => /err/i.test(l.split(' ')[0]))).toEqual([]);
 });
 
-test('pen: on and off, a stroke paints, the next page clears it, a stroke released outside the page ends', async ({ page, tid }) => {
+test('pen: on and off, a stroke paints, the next page clears it, a stroke released outside the page ends', async ({
+  page,
+  tid,
+}) => {
   await openReader(page, tid);
   await choose(page, fx.threePages);
   await shown(page, 1, 3);
@@ -129,7 +138,11 @@ test('pen: on and off, a stroke paints, the next page clears it, a stroke releas
   await page.mouse.move(c.x + 100, c.y + 300, { steps: 5 });
   expect(await paintedPixels(page)).toBe(painted);
   // The pen's colour is yellow, multiplied over the page.
-  const px = await page.$eval('#pdfOverlay', (cv: HTMLCanvasElement, x: number) => [...cv.getContext('2d')!.getImageData(x, 100, 1, 1).data], 150);
+  const px = await page.$eval(
+    '#pdfOverlay',
+    (cv: HTMLCanvasElement, x: number) => [...cv.getContext('2d')!.getImageData(x, 100, 1, 1).data],
+    150,
+  );
   expect(px[0]).toBeGreaterThan(200);
   expect(px[2]).toBe(0);
 
@@ -172,7 +185,11 @@ test('clip and register: their first messages, the records, a file name with mar
   expect(early.abstract).toBe('Library...');
 
   const name = '<img src=x onerror=alert(1)> & notes.pdf';
-  await choose(page, { name, mimeType: 'application/pdf', buffer: await import('node:fs').then((fs) => fs.readFileSync(fx.threePages)) });
+  await choose(page, {
+    name,
+    mimeType: 'application/pdf',
+    buffer: await import('node:fs').then((fs) => fs.readFileSync(fx.threePages)),
+  });
   await shown(page, 1, 3);
   await expect(page.locator('#pdfFileName')).toHaveText(name);
   await page.locator('#pdfNext').click();
@@ -200,7 +217,15 @@ test('clip and register: their first messages, the records, a file name with mar
   expect(clip.notes).toBe(
     `<blockquote>${text.split('\n').join('<br>')}</blockquote><br>Source: &#60;img src=x onerror=alert(1)&#62; &#38; notes.pdf`,
   );
-  expect(meta).toMatchObject({ title: name, author: 'Local PDF', year, venue: 'Local', abstract: 'Metadata only.', status: 'reading', notes: `File: &#60;img src=x onerror=alert(1)&#62; &#38; notes.pdf` });
+  expect(meta).toMatchObject({
+    title: name,
+    author: 'Local PDF',
+    year,
+    venue: 'Local',
+    abstract: 'Metadata only.',
+    status: 'reading',
+    notes: `File: &#60;img src=x onerror=alert(1)&#62; &#38; notes.pdf`,
+  });
 
   // Shown in the library, the notes read as the text they came from; nothing of the name runs.
   const shownNotes = await page.evaluate((html) => {
@@ -222,7 +247,10 @@ test('a failing save keeps "Error saving: …" and no success notice follows', a
     IDBObjectStore.prototype.put = fail as any;
     IDBObjectStore.prototype.add = fail as any;
   });
-  for (const [button, success] of [['Register PDF Metadata', 'PDF Registered'], ['VazAduz Selection', 'Clipped!']]) {
+  for (const [button, success] of [
+    ['Register PDF Metadata', 'PDF Registered'],
+    ['VazAduz Selection', 'Clipped!'],
+  ]) {
     await selectOnPage(page);
     await page.getByText(button).click();
     await expect(toast(page)).toContainText('Error saving: ');
@@ -258,7 +286,10 @@ test('failures: a non-PDF, a protected file, a broken page; the reader stays usa
   });
   await choose(page, fx.password);
   await expect(toast(page)).toHaveText('PDF not opened: a password is needed.');
-  expect(asked).toEqual(['"protected (password lumeo).pdf" is protected. Password:', 'Wrong password for "protected (password lumeo).pdf". Try again:']);
+  expect(asked).toEqual([
+    '"protected (password lumeo).pdf" is protected. Password:',
+    'Wrong password for "protected (password lumeo).pdf". Try again:',
+  ]);
   await shown(page, 2, 3);
   answers.push('lumeo');
   await choose(page, fx.password);
@@ -310,7 +341,9 @@ test('a wide page stays reachable; a huge page is drawn smaller with a warning',
   const [w, h] = await page.$eval('#pdfCanvas', (c: HTMLCanvasElement) => [c.width, c.height]);
   expect(w * h).toBeLessThanOrEqual(4096 * 4096);
   expect(w).toBeGreaterThan(3000);
-  expect((await consoleLines(page)).some((l) => /^warn/i.test(l) && l.includes('Page 1 is too large to draw at full size'))).toBe(true);
+  expect((await consoleLines(page)).some((l) => /^warn/i.test(l) && l.includes('Page 1 is too large to draw at full size'))).toBe(
+    true,
+  );
   // Drawn: the first line's glyphs darken the top-left of the page.
   const dark = await page.$eval('#pdfCanvas', (c: HTMLCanvasElement) => {
     const d = c.getContext('2d')!.getImageData(0, 0, 400, 120).data;
@@ -333,7 +366,10 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
     await page.getByText('VazAduz Selection').click();
     await expect(toast(page)).toHaveText('Clipped!');
     const clip = (await papers(page)).find((p) => p.title.includes(path.basename(f)))!;
-    const lines = clip.notes.replace(/^<blockquote>/, '').replace(/<\/blockquote>.*$/, '').split('<br>');
+    const lines = clip.notes
+      .replace(/^<blockquote>/, '')
+      .replace(/<\/blockquote>.*$/, '')
+      .split('<br>');
     equal[path.basename(f)] = PERSIAN_LINES.filter((l, i) => lines[i] === l).length;
   }
   console.log('Persian lines clipped equal to the source (of 5):', JSON.stringify(equal));

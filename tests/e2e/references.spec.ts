@@ -24,9 +24,16 @@ async function importFile(page: Page, file: string | { name: string; mimeType: s
 }
 
 /** Picks an export from the library's menu and returns the downloaded file's name and text. */
-async function exportAs(page: Page, format: 'bibtex' | 'ris' | 'csl', scope: 'library' | 'search'): Promise<{ name: string; text: string }> {
+async function exportAs(
+  page: Page,
+  format: 'bibtex' | 'ris' | 'csl',
+  scope: 'library' | 'search',
+): Promise<{ name: string; text: string }> {
   await page.getByRole('button', { name: 'Export References' }).click();
-  const [download] = await Promise.all([page.waitForEvent('download'), page.locator(`#exportRefsMenu [data-export="${format}"][data-scope="${scope}"]`).click()]);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.locator(`#exportRefsMenu [data-export="${format}"][data-scope="${scope}"]`).click(),
+  ]);
   return { name: download.suggestedFilename(), text: (await readFile((await download.path())!)).toString('utf8') };
 }
 
@@ -70,7 +77,11 @@ test('import through the sidebar: notice, skipped entry named, duplicates merged
 test('a file in no known format is refused and changes nothing', async ({ page, tid }) => {
   await openApp(page, tid);
   await store(page, 'bulkUpsertPapers', [{ id: 'S2-1', title: 'kept', timestamp: 1 }]);
-  await importFile(page, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('Just my reading notes.\nNothing @ all here.') });
+  await importFile(page, {
+    name: 'notes.txt',
+    mimeType: 'text/plain',
+    buffer: Buffer.from('Just my reading notes.\nNothing @ all here.'),
+  });
   await expect(page.locator('#toastMsg')).toHaveText('Import failed: This file is not BibTeX, RIS or CSL-JSON.');
   expect(await store(page, 'readAllPapers')).toEqual([{ id: 'S2-1', title: 'kept', timestamp: 1 }]);
   expect((await consoleLines(page)).some((l) => l.startsWith('ERR: Import of notes.txt failed'))).toBe(true);
@@ -79,8 +90,27 @@ test('a file in no known format is refused and changes nothing', async ({ page, 
 test('Find Duplicates lists the groups; a merge asks first and leaves one Paper', async ({ page, tid }) => {
   await openApp(page, tid);
   await store(page, 'bulkUpsertPapers', [
-    { id: 'CR-10.1/abc', title: 'Graph methods', doi: '10.1/abc', year: 2020, status: 'toread', tags: 'graphs', notes: '<p>first</p>', timestamp: 3 },
-    { id: 'IMP-x', title: 'Graph Methods.', doi: '10.1/ABC', year: 2020, abstract: 'Longer abstract here', status: 'analyzed', tags: 'methods, Graphs', notes: '<p>second</p>', timestamp: 2 },
+    {
+      id: 'CR-10.1/abc',
+      title: 'Graph methods',
+      doi: '10.1/abc',
+      year: 2020,
+      status: 'toread',
+      tags: 'graphs',
+      notes: '<p>first</p>',
+      timestamp: 3,
+    },
+    {
+      id: 'IMP-x',
+      title: 'Graph Methods.',
+      doi: '10.1/ABC',
+      year: 2020,
+      abstract: 'Longer abstract here',
+      status: 'analyzed',
+      tags: 'methods, Graphs',
+      notes: '<p>second</p>',
+      timestamp: 2,
+    },
     { id: 'SIM-1', title: 'شبكه علمي', year: 1400, timestamp: 1 },
     { id: 'SIM-2', title: 'شبکه علمی', year: 1400, timestamp: 1 },
     { id: 'S2-9', title: 'Unrelated', timestamp: 1 },
@@ -167,7 +197,21 @@ test('a BibTeX export imported into an empty library gives back the same Papers'
   await openApp(page2, tid);
   await importFile(page2, { name: 'LumeoLibrary.bib', mimeType: 'text/plain', buffer: Buffer.from(bib.text) });
   await expect(page2.locator('#toastMsg')).toHaveText('Imported 8, merged 0 duplicates, skipped 0');
-  const fields = (p: Rec) => [p.title, p.author, p.year, p.venue, p.doi, p.abstract, p.tags, p.notes, p.pages, p.volume, p.issue, p.url, p.status];
+  const fields = (p: Rec) => [
+    p.title,
+    p.author,
+    p.year,
+    p.venue,
+    p.doi,
+    p.abstract,
+    p.tags,
+    p.notes,
+    p.pages,
+    p.volume,
+    p.issue,
+    p.url,
+    p.status,
+  ];
   const back = await store<Rec[]>(page2, 'readAllPapers');
   expect(back.map(fields).sort()).toEqual(library.map(fields).sort());
   await context2.close();
@@ -179,9 +223,14 @@ test('the host reports where the export landed', async ({ page, tid }) => {
   await store(page, 'bulkUpsertPapers', [{ id: 'S2-1', title: 'One', author: 'Ann Lee', year: 2020, timestamp: 1 }]);
   await page.getByText('Library', { exact: true }).click();
   await page.getByRole('button', { name: 'Export References' }).click();
-  await Promise.all([page.waitForEvent('download'), page.locator('#exportRefsMenu [data-export="bibtex"][data-scope="library"]').click()]);
+  await Promise.all([
+    page.waitForEvent('download'),
+    page.locator('#exportRefsMenu [data-export="bibtex"][data-scope="library"]').click(),
+  ]);
   await page.evaluate(() =>
-    window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'LumeoLibrary.bib', file: 'LumeoLibrary (1).bib', ok: true } })),
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', { detail: { suggested: 'LumeoLibrary.bib', file: 'LumeoLibrary (1).bib', ok: true } }),
+    ),
   );
   await expect(page.locator('#toastMsg')).toHaveText('Exported 1 reference to LumeoLibrary (1).bib');
 });

@@ -33,7 +33,9 @@ test('relay 1 failing in each way hands over to relay 2; a JSON answer from rela
     const query = `relay case ${i}`;
     await search(page, query);
     await expect(page.locator('#apiStatusBar .api-status').first(), what).toHaveText(s2Badge.replace(/^\w+: /, ''));
-    await expect(page.locator('#apiStatusBar .api-status').first(), what).toHaveClass(s2Badge.startsWith('ok') ? /api-ok/ : /api-err/);
+    await expect(page.locator('#apiStatusBar .api-status').first(), what).toHaveClass(
+      s2Badge.startsWith('ok') ? /api-ok/ : /api-err/,
+    );
     const mine = (await requestsOf(tid)).filter((r) => r.service.startsWith('relay') && queryOf(r) === query);
     // The engine itself may resend a GET whose connection dropped; what counts is which relays were asked, in order.
     expect([...new Set(mine.map((r) => r.service))], what).toEqual(relay2Asked ? ['relay1', 'relay2'] : ['relay1']);

@@ -17,10 +17,15 @@ async function search(page: Page, query: string): Promise<void> {
 
 const titles = (page: Page) => page.locator('#searchResults .result-title').allTextContents();
 const badges = (page: Page) =>
-  page.$$eval('#apiStatusBar .api-status', (els) => els.map((e) => `${e.classList.contains('api-ok') ? 'ok' : 'err'}: ${e.textContent!.trim()}`));
+  page.$$eval('#apiStatusBar .api-status', (els) =>
+    els.map((e) => `${e.classList.contains('api-ok') ? 'ok' : 'err'}: ${e.textContent!.trim()}`),
+  );
 const chartLabel = (page: Page) => page.locator('#timelineChart').getAttribute('aria-label');
 
-test('a search draws 30 cards in merged order, badges and chart; PDF opens outside, Library stores the candidate', async ({ page, tid }) => {
+test('a search draws 30 cards in merged order, badges and chart; PDF opens outside, Library stores the candidate', async ({
+  page,
+  tid,
+}) => {
   const pageRequests: string[] = [];
   page.on('request', (r) => pageRequests.push(r.url()));
   await openApp(page, tid);
@@ -32,7 +37,10 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
   const cr = fixture('crossref/works.json').message.items as Array<{ title?: string[] }>;
   expect(await titles(page)).toEqual([...s2.map((e) => e.title ?? 'Untitled'), ...cr.map((i) => i.title?.[0] ?? 'Untitled')]);
   expect(await badges(page)).toEqual(['ok: Semantic Scholar', 'ok: Crossref']);
-  expect((await consoleLines(page)).slice(-2)).toEqual(['INFO: Searching Global Index: citation networks', 'INFO: Found 30 results']);
+  expect((await consoleLines(page)).slice(-2)).toEqual([
+    'INFO: Searching Global Index: citation networks',
+    'INFO: Found 30 results',
+  ]);
 
   // The chart leaves out the 1895 paper and the one without a year.
   await expect(page.locator('#timelineArea')).toBeVisible();
@@ -111,9 +119,15 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
   const got = await requestsOf(tid);
   const s2Req = got.filter((r) => r.service === 's2').map((r) => Object.fromEntries(new URLSearchParams(r.search)));
   expect(s2Req).toEqual([
-    { query: 'citation networks', limit: '15', fields: 'title,authors,year,venue,abstract,citationCount,openAccessPdf,externalIds,url,journal' },
+    {
+      query: 'citation networks',
+      limit: '15',
+      fields: 'title,authors,year,venue,abstract,citationCount,openAccessPdf,externalIds,url,journal',
+    },
   ]);
-  const crReq = got.filter((r) => r.service === 'crossref').map((r) => [r.path, Object.fromEntries(new URLSearchParams(r.search))]);
+  const crReq = got
+    .filter((r) => r.service === 'crossref')
+    .map((r) => [r.path, Object.fromEntries(new URLSearchParams(r.search))]);
   expect(crReq).toEqual([['/works', { query: 'citation networks', rows: '15', sort: 'relevance' }]]);
   expect(got.filter((r) => r.service === 'relay2')).toEqual([]);
   expect(pageRequests.filter((u) => u.includes(`/t/${tid}/s2`))).toEqual([]);
@@ -122,11 +136,26 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
 test('service failures set the badges and leave only info lines in the console', async ({ page, tid }) => {
   await openApp(page, tid);
   const CASES: Array<[what: string, scenario: Record<string, unknown>, badges: string[], cards: number | string]> = [
-    ['Semantic Scholar refused by both relays', { relay1: 'html', relay2: 500 }, ['err: Semantic Scholar (Limit)', 'ok: Crossref'], 15],
+    [
+      'Semantic Scholar refused by both relays',
+      { relay1: 'html', relay2: 500 },
+      ['err: Semantic Scholar (Limit)', 'ok: Crossref'],
+      15,
+    ],
     ['Crossref down', { relay1: 'pass', relay2: 'pass', crossref: 'fail' }, ['ok: Semantic Scholar', 'err: Crossref'], 15],
     ['Crossref answering broken JSON', { crossref: 'badjson' }, ['ok: Semantic Scholar', 'err: Crossref'], 15],
-    ['both answering without results', { s2Search: 'search-none', crossref: 'works-empty' }, ['ok: Semantic Scholar', 'ok: Crossref'], 'No data retrieved.'],
-    ['both failing', { relay1: 500, relay2: 'down', crossref: 'down' }, ['err: Semantic Scholar (Limit)', 'err: Crossref'], 'No data retrieved.'],
+    [
+      'both answering without results',
+      { s2Search: 'search-none', crossref: 'works-empty' },
+      ['ok: Semantic Scholar', 'ok: Crossref'],
+      'No data retrieved.',
+    ],
+    [
+      'both failing',
+      { relay1: 500, relay2: 'down', crossref: 'down' },
+      ['err: Semantic Scholar (Limit)', 'err: Crossref'],
+      'No data retrieved.',
+    ],
   ];
   for (const [i, [what, scenario, expected, cards]] of CASES.entries()) {
     await setScenario(tid, scenario);
@@ -141,7 +170,10 @@ test('service failures set the badges and leave only info lines in the console',
   }
   await expect(page.locator('#apiStatusBar .api-err').first()).toHaveCSS('color', 'rgb(239, 68, 68)');
   const lines = (await consoleLines(page)).filter((l) => !l.startsWith('SYS'));
-  expect(lines.every((l) => l.startsWith('INFO: ')), lines.join('\n')).toBe(true);
+  expect(
+    lines.every((l) => l.startsWith('INFO: ')),
+    lines.join('\n'),
+  ).toBe(true);
   expect(lines).toHaveLength(CASES.length * 2);
   await expect(page.locator('#debugConsole')).toBeHidden();
 });
@@ -165,8 +197,13 @@ test('filters: inclusive bounds, year 0, stable sorts, empty outcomes and the ch
   await expect(page.locator('#timelineArea')).toBeHidden();
 
   await search(page, 'filters');
-  const A = 'Year Twenty Twenty', B = 'Year Twenty Twenty-One', C = 'Year Unknown', D = 'Year Eighteen Ninety-Nine';
-  const E = 'Created Twenty Twenty', F = 'Created Twenty Nineteen', G = 'Created Twenty Twenty-Two';
+  const A = 'Year Twenty Twenty',
+    B = 'Year Twenty Twenty-One',
+    C = 'Year Unknown',
+    D = 'Year Eighteen Ninety-Nine';
+  const E = 'Created Twenty Twenty',
+    F = 'Created Twenty Nineteen',
+    G = 'Created Twenty Twenty-Two';
   expect(await titles(page)).toEqual([A, B, C, D, E, F, G]);
   // The 1899 card is drawn but its year is not charted.
   expect(await chartLabel(page)).toBe('Papers per year: 2019 (1), 2020 (2), 2021 (1), 2022 (1)');
@@ -204,7 +241,9 @@ test('overlapping searches: the newest one started is shown, even when an older 
   await expect(page.locator('#searchResults .result-card')).toHaveCount(3);
   expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
   // The slow search's answers arrive (both services asked) and change nothing.
-  await expect.poll(async () => (await requestsOf(tid)).filter((r) => r.search.includes('slow')).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(2);
+  await expect
+    .poll(async () => (await requestsOf(tid)).filter((r) => r.search.includes('slow')).length, { timeout: 10_000 })
+    .toBeGreaterThanOrEqual(2);
   await page.waitForTimeout(3000);
   expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
   // The filters work on the newest search's results.
@@ -220,7 +259,10 @@ test('overlapping searches: the newest one started is shown, even when an older 
 
 test('markup in service answers is shown as text and runs nothing; a javascript: PDF is not offered', async ({ page, tid }) => {
   const dialogs: string[] = [];
-  page.on('dialog', (d) => { dialogs.push(d.message()); void d.dismiss(); });
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    void d.dismiss();
+  });
   await openApp(page, tid, { scenario: { s2Search: 'search-hostile', crossref: 'works-empty' } });
   await search(page, 'hostile');
   const card = page.locator('#searchResults .result-card').first();
@@ -240,7 +282,13 @@ test('markup in service answers is shown as text and runs nothing; a javascript:
   const [paper] = await page.evaluate(() => (window as any).__lumeo.readAllPapers());
   expect(paper.title).toBe('<img src=x onerror="window.__pwned=1"> Hostile Title');
 
-  expect(await page.locator('#searchResults img, #searchResults svg, #searchResults script, #searchResults b, #deepScanModal img, #deepScanModal i:not(.bi)').count()).toBe(0);
+  expect(
+    await page
+      .locator(
+        '#searchResults img, #searchResults svg, #searchResults script, #searchResults b, #deepScanModal img, #deepScanModal i:not(.bi)',
+      )
+      .count(),
+  ).toBe(0);
   expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
   expect(dialogs).toEqual([]);
 });

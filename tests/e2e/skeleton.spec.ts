@@ -8,7 +8,15 @@ type Rec = Record<string, unknown> & { id: string };
 // The machine that runs the suite is shared; these tests drive many real drags and clicks.
 test.describe.configure({ timeout: 90_000 });
 
-const SMITH: Rec = { id: 'S2-a', title: 'Attention Is All You Need Indeed, Really', author: 'Smith', year: 2020, abstract: 'About attention.', notes: '<p>My <b>notes</b></p>', timestamp: 2 };
+const SMITH: Rec = {
+  id: 'S2-a',
+  title: 'Attention Is All You Need Indeed, Really',
+  author: 'Smith',
+  year: 2020,
+  abstract: 'About attention.',
+  notes: '<p>My <b>notes</b></p>',
+  timestamp: 2,
+};
 const DOE: Rec = { id: 'S2-b', title: 'Graphs', author: 'Doe', year: 1999, abstract: 'Graph abstract.', timestamp: 1 };
 
 const W = '#view-writer';
@@ -16,7 +24,8 @@ const editor = (page: Page) => page.locator(`${W} [data-part="editor"]`);
 const outline = (page: Page) => page.locator(`${W} [data-part="outline"]`);
 const nodes = (page: Page) => page.locator(`${W} .skel-node`);
 const labels = (page: Page) => page.locator(`${W} .skel-node-label`);
-const zone = (page: Page, title: string) => page.locator(`${W} .skel-section`, { has: page.locator('.skel-node', { hasText: title }) }).locator('.skel-drop');
+const zone = (page: Page, title: string) =>
+  page.locator(`${W} .skel-section`, { has: page.locator('.skel-node', { hasText: title }) }).locator('.skel-drop');
 const toast = (page: Page) => page.locator('body > .toast-area #toastMsg');
 
 function seed(page: Page, papers: Rec[]): Promise<void> {
@@ -63,7 +72,10 @@ test('split mode opens three panes, and toggling twice keeps the Skeleton', asyn
   await expect(zone(page, 'Methodology').locator('.skel-paper-title')).toHaveText(['Graphs']);
 });
 
-test('drops: the same Paper twice on one section and once on another; the highlight holds over child lines', async ({ page, tid }) => {
+test('drops: the same Paper twice on one section and once on another; the highlight holds over child lines', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   await seed(page, [SMITH, DOE]);
   await openSplit(page);
@@ -108,7 +120,10 @@ test('drops: the same Paper twice on one section and once on another; the highli
   await expect(labels(page)).toHaveText(['Introduction (1)', 'Literature Review (0)']);
 });
 
-test('compile appends after the draft, keeps the caret and undo, and the jump finds headings of any title', async ({ page, tid }) => {
+test('compile appends after the draft, keeps the caret and undo, and the jump finds headings of any title', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   await seed(page, [SMITH, DOE]);
   await openSplit(page);
@@ -137,7 +152,13 @@ test('compile appends after the draft, keeps the caret and undo, and the jump fi
 
   const heads = editor(page).locator('h2');
   await expect(heads).toHaveText(['Introduction', 'Literature Review', 'Methodology', '1. Intro (draft)', 'Literature   Review']);
-  expect(await heads.evaluateAll((hs) => hs.map((h) => h.id))).toEqual(['Introduction', 'Literature-Review', 'Methodology', '1.-Intro-(draft)', 'Literature-Review']);
+  expect(await heads.evaluateAll((hs) => hs.map((h) => h.id))).toEqual([
+    'Introduction',
+    'Literature-Review',
+    'Methodology',
+    '1.-Intro-(draft)',
+    'Literature-Review',
+  ]);
   const cited = editor(page).locator('span[data-paper-id="S2-a"]');
   await expect(cited).toHaveCount(1);
   await expect(cited.locator('b')).toHaveText('notes');
@@ -152,7 +173,11 @@ test('compile appends after the draft, keeps the caret and undo, and the jump fi
   // Compile again: the headings come twice; the jump goes to the first of each.
   await page.locator(`${W} [data-act="skel-compile"]`).click();
   await expect(heads).toHaveCount(10);
-  for (const [i, title, target] of [[3, '1. Intro (draft)', 3], [4, 'Literature   Review', 1], [1, 'Literature Review', 1]] as const) {
+  for (const [i, title, target] of [
+    [3, '1. Intro (draft)', 3],
+    [4, 'Literature   Review', 1],
+    [1, 'Literature Review', 1],
+  ] as const) {
     await editor(page).evaluate((ed) => (ed.scrollTop = ed.scrollHeight));
     await nodes(page).nth(i).click();
     await expect(toast(page)).toHaveText(`Scrolled to "${title}"`);

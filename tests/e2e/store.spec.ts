@@ -48,16 +48,30 @@ test('reads: prefix order, newest first with ties and bad timestamps, by ids, co
   ];
   await store(page, 'bulkUpsertPapers', recs);
   expect((await store<Rec[]>(page, 'readAllPapers')).map((p) => p.id)).toEqual([
-    'CLIP-1', 'CR-10.1/z', 'PDFMETA-2', 'S2-a', 'S2-b', 'SIM-x9', 'SNIP-3', 'WAYBACK-q',
+    'CLIP-1',
+    'CR-10.1/z',
+    'PDFMETA-2',
+    'S2-a',
+    'S2-b',
+    'SIM-x9',
+    'SNIP-3',
+    'WAYBACK-q',
   ]);
   expect((await store<Rec[]>(page, 'readNewestFirst')).map((p) => p.id)).toEqual([
-    'SNIP-3', 'SIM-x9', 'CR-10.1/z', 'S2-a', 'WAYBACK-q',
+    'SNIP-3',
+    'SIM-x9',
+    'CR-10.1/z',
+    'S2-a',
+    'WAYBACK-q',
   ]);
-  expect((await store<Rec[]>(page, 'readPapersByIds', ['S2-b', 'nope', 'CLIP-1', 'S2-b'])).map((p) => p.id)).toEqual(['CLIP-1', 'S2-b']);
+  expect((await store<Rec[]>(page, 'readPapersByIds', ['S2-b', 'nope', 'CLIP-1', 'S2-b'])).map((p) => p.id)).toEqual([
+    'CLIP-1',
+    'S2-b',
+  ]);
   expect(await store(page, 'readPapersByIds', [])).toEqual([]);
   expect(await store(page, 'countPapers')).toBe(8);
   // Records come back frozen: a reader cannot change what others read.
-  expect(await page.evaluate(async () => Object.isFrozen((await (window as any).__lumeo.getPaper('S2-a'))))).toBe(true);
+  expect(await page.evaluate(async () => Object.isFrozen(await (window as any).__lumeo.getPaper('S2-a')))).toBe(true);
 });
 
 test('saving applies defaults, keeps the curation of a Paper saved again, and says so', async ({ page, tid }) => {
@@ -90,7 +104,9 @@ test('a write the engine refuses is reported as "Error saving: " and stores noth
   expect(ok).toBe(false);
   const message = (await consoleLines(page)).at(-1)!;
   expect(message).toMatch(/^ERR: .*could not be cloned/);
-  await expect(page.locator('#toastMsg')).toHaveText(`Error saving: the library could not be written (${message.slice('ERR: '.length)})`);
+  await expect(page.locator('#toastMsg')).toHaveText(
+    `Error saving: the library could not be written (${message.slice('ERR: '.length)})`,
+  );
   expect(await store(page, 'getPaper', 'S2-1')).toMatchObject({ title: 'kept', notes: 'n' });
   expect(await rawAll(page)).toEqual([await store(page, 'getPaper', 'S2-1')]);
 });
@@ -113,11 +129,21 @@ test('after a restart the repair pass fills a missing source and a missing or em
       ['S2-ok', 'Semantic Scholar', 'Hafez'],
     ]);
   expect(await store(page, 'readAllPapers')).toEqual(await rawAll(page));
-  expect((await rawAll(page))[0]).toEqual({ id: 'CR-10.5/a', title: 'No family name', source: 'Crossref', notes: '<b>x</b>', author: 'Unknown Author' });
+  expect((await rawAll(page))[0]).toEqual({
+    id: 'CR-10.5/a',
+    title: 'No family name',
+    source: 'Crossref',
+    notes: '<b>x</b>',
+    author: 'Unknown Author',
+  });
   expect((await consoleLines(page)).filter((l) => l.startsWith('ERR'))).toEqual([]);
 });
 
-test('reads stay exactly in step with IndexedDB through random writes, failed ones and another tab\'s', async ({ page, context, tid }) => {
+test("reads stay exactly in step with IndexedDB through random writes, failed ones and another tab's", async ({
+  page,
+  context,
+  tid,
+}) => {
   await openApp(page, tid);
   // Random upserts, field updates, deletes and bulk upserts (one of them failing
   // part-way), each followed by every read compared with a raw read of the table.
@@ -147,23 +173,46 @@ test('reads stay exactly in step with IndexedDB through random writes, failed on
     // A failure in a later slice of a long bulk write undoes the slices already written.
     const long = Array.from({ length: 3000 }, (_, i) => ({ id: `LONG-${i}`, abstract: 'x'.repeat(500) }));
     (long[2990] as any).render = () => 1;
-    if (await s.bulkUpsertPapers(long).then(() => true, () => false)) return 'the long bulk write should have failed';
+    if (
+      await s.bulkUpsertPapers(long).then(
+        () => true,
+        () => false,
+      )
+    )
+      return 'the long bulk write should have failed';
     if ((await raw()).length || (await s.countPapers())) return 'the failed long bulk write left records behind';
     for (let step = 0; step < 120; step++) {
       const op = rand(9);
-      const what = ['upsert', 'upsert', 'update', 'update', 'delete', 'bulk', 'failing bulk', 'failing upsert', 'changed after call'][op];
+      const what = [
+        'upsert',
+        'upsert',
+        'update',
+        'update',
+        'delete',
+        'bulk',
+        'failing bulk',
+        'failing upsert',
+        'changed after call',
+      ][op];
       try {
         if (what === 'upsert') await s.upsertPaper(record(pick()));
-        else if (what === 'update') await s.updatePaperFields(pick(), { status: 'reading', timestamp: rand(2) ? 2000 : undefined });
+        else if (what === 'update')
+          await s.updatePaperFields(pick(), { status: 'reading', timestamp: rand(2) ? 2000 : undefined });
         else if (what === 'delete') await s.deletePaper(pick());
         else if (what === 'bulk') await s.bulkUpsertPapers(Array.from({ length: 1 + rand(8) }, () => record(pick())));
         else if (what === 'failing bulk') {
           // Near its end, so the records before it were already handed to the engine.
           const list = Array.from({ length: 300 }, (_, i) => record(`BULK-${i}`));
           (list[280] as any).render = () => 1;
-          await s.bulkUpsertPapers(list).then(() => Promise.reject(new Error('bulk should have failed')), () => undefined);
+          await s.bulkUpsertPapers(list).then(
+            () => Promise.reject(new Error('bulk should have failed')),
+            () => undefined,
+          );
         } else if (what === 'failing upsert') {
-          await s.upsertPaper({ ...record(pick()), render: () => 1 }).then(() => Promise.reject(new Error('upsert should have failed')), () => undefined);
+          await s.upsertPaper({ ...record(pick()), render: () => 1 }).then(
+            () => Promise.reject(new Error('upsert should have failed')),
+            () => undefined,
+          );
         } else {
           const r = record(pick());
           const done = s.upsertPaper(r);

@@ -24,7 +24,11 @@ async function recordNotices(page: Page): Promise<void> {
   await page.evaluate(() => {
     const seen: string[] = ((window as any).__notices = []);
     const el = document.getElementById('toastMsg')!;
-    new MutationObserver(() => seen.push(el.textContent ?? '')).observe(el, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => seen.push(el.textContent ?? '')).observe(el, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
   });
 }
 const notices = (page: Page): Promise<string[]> => page.evaluate(() => (window as any).__notices);
@@ -172,7 +176,12 @@ test('without a clipboard the snip is still stored; before any file it is blank 
   await page.getByText('Visual Snip').click();
   await drag(page, 10, 10, 110, 60);
   await expect(toast(page)).toHaveText('Visual Note Saved to Library!');
-  expect(await notices(page)).toEqual(['Visual Snip Active: Drag to capture.', 'Clipboard Error (HTTPS required?)', 'Saved to Library!', 'Visual Note Saved to Library!']);
+  expect(await notices(page)).toEqual([
+    'Visual Snip Active: Drag to capture.',
+    'Clipboard Error (HTTPS required?)',
+    'Saved to Library!',
+    'Visual Note Saved to Library!',
+  ]);
   const [s] = await snips(page);
   expect(s.title).toBe('Visual Snip: Untitled PDF (Pg 1)');
   expect(await snipImage(page, s.notes, 10, 10)).toMatchObject({ width: 100, height: 50, opaque: 0 });

@@ -13,16 +13,25 @@ async function crawl(page: Page, query: string): Promise<void> {
 const status = (page: Page) => page.locator('#vodevovStatus');
 const results = (page: Page) => page.locator('#vodevovResults');
 const cards = (page: Page) => page.locator('#vodevovResults .result-card');
-const papers = (page: Page) => page.evaluate(() => (window as any).__lumeo.readAllPapers()) as Promise<Array<Record<string, any>>>;
+const papers = (page: Page) =>
+  page.evaluate(() => (window as any).__lumeo.readAllPapers()) as Promise<Array<Record<string, any>>>;
 
-test('a Persian query lists six results labelled by site, through relay 1 only; the cards save and open outside', async ({ page, tid }) => {
+test('a Persian query lists six results labelled by site, through relay 1 only; the cards save and open outside', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   const statuses: string[] = [];
   await page.exposeFunction('__noteStatus', (t: string) => statuses.push(t));
   await page.evaluate(() => {
     const line = document.getElementById('vodevovStatus')!;
     new MutationObserver((records) => {
-      for (const r of records) (window as any).__noteStatus(Array.from(r.addedNodes, (n) => n.textContent).join('').trim());
+      for (const r of records)
+        (window as any).__noteStatus(
+          Array.from(r.addedNodes, (n) => n.textContent)
+            .join('')
+            .trim(),
+        );
     }).observe(line, { childList: true });
   });
   await crawl(page, 'شعر حافظ');
@@ -30,12 +39,27 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
   expect(statuses).toEqual(['Activating Proxy Tunnel...', 'Fetching HTML...', 'Parsing Results...', 'Vodevov Engine finished.']);
 
   await expect(cards(page)).toHaveCount(6);
-  expect(await cards(page).locator('.result-source').allTextContents()).toEqual(['sid.ir', 'Ganjoor', 'Noormags', 'Magiran', 'sid.ir', 'Persian Web']);
+  expect(await cards(page).locator('.result-source').allTextContents()).toEqual([
+    'sid.ir',
+    'Ganjoor',
+    'Noormags',
+    'Magiran',
+    'sid.ir',
+    'Persian Web',
+  ]);
   // Titles spread over lines with <b> come out as one line of text; the ZWNJ of "پژوهش‌های" stays.
-  await expect(cards(page).nth(0).locator('.result-title')).toHaveText('تحلیل شعر حافظ در پژوهش\u200Cهای ادبی', { useInnerText: false });
-  await expect(cards(page).nth(0).locator('.vodevov-snippet')).toHaveText('این مقاله به بررسی شعر حافظ می\u200Cپردازد و ساختار غزل را نشان می\u200Cدهد.');
+  await expect(cards(page).nth(0).locator('.result-title')).toHaveText('تحلیل شعر حافظ در پژوهش\u200Cهای ادبی', {
+    useInnerText: false,
+  });
+  await expect(cards(page).nth(0).locator('.vodevov-snippet')).toHaveText(
+    'این مقاله به بررسی شعر حافظ می\u200Cپردازد و ساختار غزل را نشان می\u200Cدهد.',
+  );
   await expect(cards(page).nth(2).locator('.vodevov-snippet')).toHaveText('No preview.');
-  expect(await cards(page).locator('.vodevov-open').evaluateAll((as) => as.map((a) => a.getAttribute('href')))).toEqual([
+  expect(
+    await cards(page)
+      .locator('.vodevov-open')
+      .evaluateAll((as) => as.map((a) => a.getAttribute('href'))),
+  ).toEqual([
     'https://www.sid.ir/paper/51234/fa',
     'https://ganjoor.net/hafez/ghazal/sh1',
     'https://www.noormags.ir/view/fa/articlepage/1122',
@@ -50,7 +74,9 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
   expect(reqs.filter((r) => r.service === 'relay2')).toHaveLength(0);
   const ddg = reqs.filter((r) => r.service === 'ddg');
   expect(ddg).toHaveLength(1);
-  expect(new URLSearchParams(ddg[0].search).get('q')).toBe('شعر حافظ site:sid.ir OR site:ganjoor.net OR site:noormags.ir OR site:magiran.com');
+  expect(new URLSearchParams(ddg[0].search).get('q')).toBe(
+    'شعر حافظ site:sid.ir OR site:ganjoor.net OR site:noormags.ir OR site:magiran.com',
+  );
 
   await cards(page).nth(1).getByRole('link', { name: 'Open Source' }).click();
   await expect.poll(() => opened(page)).toEqual(['https://ganjoor.net/hafez/ghazal/sh1']);
@@ -81,8 +107,13 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
   expect((await consoleLines(page)).filter((l) => l.includes('Vodevov'))).toHaveLength(1);
 });
 
-test('no results, a robot check and a relay refusal are each said as such; the word "anomaly" in results is no robot check', async ({ page, tid }) => {
-  await openApp(page, tid, { scenario: { ddgByQuery: { nothing: 'none', robots: 'robot', 'anomaly detection': 'anomaly-detection' } } });
+test('no results, a robot check and a relay refusal are each said as such; the word "anomaly" in results is no robot check', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid, {
+    scenario: { ddgByQuery: { nothing: 'none', robots: 'robot', 'anomaly detection': 'anomaly-detection' } },
+  });
 
   await crawl(page, 'nothing');
   await expect(status(page)).toHaveText('No results.');
@@ -90,7 +121,9 @@ test('no results, a robot check and a relay refusal are each said as such; the w
 
   await crawl(page, 'robots');
   await expect(status(page)).toHaveText('Failed!');
-  await expect(results(page).locator('.alert-warning')).toHaveText('The search engine asked for a human check. Wait a few minutes and try again.');
+  await expect(results(page).locator('.alert-warning')).toHaveText(
+    'The search engine asked for a human check. Wait a few minutes and try again.',
+  );
 
   // The word "anomaly" in results is no robot check.
   await crawl(page, 'anomaly detection');
@@ -101,7 +134,9 @@ test('no results, a robot check and a relay refusal are each said as such; the w
   await crawl(page, 'nothing');
   await expect(status(page)).toHaveText('Failed!');
   await expect(results(page).locator('.alert-danger')).toHaveText('Crawling failed.');
-  expect((await consoleLines(page)).filter((l) => l.startsWith('ERR'))).toEqual(['ERR: Crawling failed: the relay answered with status 429']);
+  expect((await consoleLines(page)).filter((l) => l.startsWith('ERR'))).toEqual([
+    'ERR: Crawling failed: the relay answered with status 429',
+  ]);
   expect((await requestsOf(tid)).filter((r) => r.service === 'relay2')).toHaveLength(0);
 });
 
@@ -120,7 +155,9 @@ test('a relay that never answers ends as a failure after 30 s', async ({ page, t
 });
 
 test('only the newest search started is drawn', async ({ page, tid }) => {
-  await openApp(page, tid, { scenario: { delayByQuery: { slow: 2000 }, ddgByQuery: { slow: 'results', fast: 'anomaly-detection' } } });
+  await openApp(page, tid, {
+    scenario: { delayByQuery: { slow: 2000 }, ddgByQuery: { slow: 'results', fast: 'anomaly-detection' } },
+  });
   await crawl(page, 'slow');
   await page.locator('#vodevovQuery').fill('fast');
   await page.locator('#vodevovQuery').press('Enter');
@@ -151,7 +188,9 @@ test('a hostile result page runs nothing and loads nothing; script links are not
   expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
   expect(dialogs).toEqual([]);
   expect(foreign).toEqual([]);
-  expect(await page.locator('#vodevovResults img, #vodevovResults svg, #vodevovResults iframe, #vodevovResults script').count()).toBe(0);
+  expect(
+    await page.locator('#vodevovResults img, #vodevovResults svg, #vodevovResults iframe, #vodevovResults script').count(),
+  ).toBe(0);
 });
 
 const SID_PAGE = 'https://www.sid.ir/paper/51234/fa';
@@ -189,13 +228,22 @@ test('a snapshot stores the page without its scripts, with the address as text i
   await expect(page.locator(`#richNote-${snap.id}`)).toHaveText(`Original URL: ${address}`);
   await page.getByRole('button', { name: 'Save Notes' }).click();
   await expect(page.locator('#toastMsg')).toHaveText('Notes Saved');
-  await expect.poll(async () => (await papers(page))[0].notes).toBe('Original URL: https://www.sid.ir/journal/88?from=magiran&amp;section=2');
+  await expect
+    .poll(async () => (await papers(page))[0].notes)
+    .toBe('Original URL: https://www.sid.ir/journal/88?from=magiran&amp;section=2');
   expect((await requestsOf(tid)).filter((r) => r.service === 'relay2')).toHaveLength(0);
 });
 
-test('a snapshot is refused for a relay error, a PDF and an empty page; a windows-1256 page is decoded', async ({ page, tid }) => {
+test('a snapshot is refused for a relay error, a PDF and an empty page; a windows-1256 page is decoded', async ({
+  page,
+  tid,
+}) => {
   // "سلام دنيا" in windows-1256 (its 0xED is the Arabic yeh, U+064A).
-  const cp1256 = Buffer.concat([Buffer.from('<html><head><meta charset="windows-1256"></head><body>'), Buffer.from([0xd3, 0xe1, 0xc7, 0xe3, 0x20, 0xcf, 0xe4, 0xed, 0xc7]), Buffer.from('</body></html>')]);
+  const cp1256 = Buffer.concat([
+    Buffer.from('<html><head><meta charset="windows-1256"></head><body>'),
+    Buffer.from([0xd3, 0xe1, 0xc7, 0xe3, 0x20, 0xcf, 0xe4, 0xed, 0xc7]),
+    Buffer.from('</body></html>'),
+  ]);
   await openApp(page, tid);
   await crawl(page, 'شعر حافظ');
   await expect(cards(page)).toHaveCount(6);
@@ -218,5 +266,7 @@ test('a snapshot is refused for a relay error, a PDF and an empty page; a window
   ]);
   await snapshot({ type: 'text/html', base64: cp1256.toString('base64') });
   await expect(page.locator('#toastMsg')).toHaveText('Snapshot Saved to Library!');
-  expect((await papers(page))[0].cachedHTML).toBe('<html><head><meta charset="windows-1256"></head><body>سلام دن\u064Aا</body></html>');
+  expect((await papers(page))[0].cachedHTML).toBe(
+    '<html><head><meta charset="windows-1256"></head><body>سلام دن\u064Aا</body></html>',
+  );
 });

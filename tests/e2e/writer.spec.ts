@@ -7,7 +7,16 @@ import { test, expect, openApp, opened, consoleLines } from './helpers.ts';
 
 type Rec = Record<string, unknown> & { id: string };
 
-const SMITH: Rec = { id: 'S2-a', title: 'Attention Is All You Need Indeed', author: 'Smith', year: 2020, venue: 'NeurIPS', abstract: 'About attention.', notes: '<p>My <b>notes</b></p>', timestamp: 2 };
+const SMITH: Rec = {
+  id: 'S2-a',
+  title: 'Attention Is All You Need Indeed',
+  author: 'Smith',
+  year: 2020,
+  venue: 'NeurIPS',
+  abstract: 'About attention.',
+  notes: '<p>My <b>notes</b></p>',
+  timestamp: 2,
+};
 const DOE: Rec = { id: 'S2-b', title: 'Graphs', author: 'Doe', year: 1999, abstract: 'Graph abstract.', timestamp: 1 };
 
 function seed(page: Page, papers: Rec[]): Promise<void> {
@@ -67,7 +76,9 @@ async function dropText(page: Page, payload: string, marker: string, atEnd = fal
         const dt = new DataTransfer();
         dt.setData('text/plain', payload);
         const y = rect.top + rect.height / 2;
-        ed.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: dt }));
+        ed.dispatchEvent(
+          new DragEvent('dragover', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: dt }),
+        );
         ed.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: dt }));
         return;
       }
@@ -132,7 +143,10 @@ test('"@" typed before an e-mail address: the address and its link stay whole', 
   expect(await editor(page).evaluate((e) => e.textContent!.split('@').length - 1)).toBe(1);
 });
 
-test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; foreign text inserts nothing', async ({ page, tid }) => {
+test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; foreign text inserts nothing', async ({
+  page,
+  tid,
+}) => {
   await openApp(page, tid);
   await seed(page, [SMITH, { ...DOE, notes: '' }]);
   await openWriter(page);
@@ -161,11 +175,20 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
   await dropText(page, 'S2-a', 'right');
   await expect(editor(page).locator('p[data-paper-id="S2-a"]')).toHaveText('(Smith, 2020)');
   const blocks = await editor(page).evaluate((ed) => Array.from(ed.children, (c) => `${c.tagName}:${c.textContent}`));
-  expect(blocks).toEqual(['P:First paragraph end(Doe, 1999) ', 'P:Second left ', 'BLOCKQUOTE:My notes', 'P:(Smith, 2020)', 'P:right']);
+  expect(blocks).toEqual([
+    'P:First paragraph end(Doe, 1999) ',
+    'P:Second left ',
+    'BLOCKQUOTE:My notes',
+    'P:(Smith, 2020)',
+    'P:right',
+  ]);
   await expect(editor(page).locator('blockquote b')).toHaveText('notes');
 
   // The Paper entries, and no second entry for the Cancel citation's own text.
-  await expect(bib(page).locator('.live-bib-entry')).toHaveText(['Doe (1999). Graphs. No Venue.', 'Smith (2020). Attention Is All You Need Indeed. NeurIPS.']);
+  await expect(bib(page).locator('.live-bib-entry')).toHaveText([
+    'Doe (1999). Graphs. No Venue.',
+    'Smith (2020). Attention Is All You Need Indeed. NeurIPS.',
+  ]);
   await expect(bib(page).locator('i')).toHaveText(['No Venue', 'NeurIPS']);
 
   // A cited element opens the Reference pane; the clipped paragraph's look is kept.
@@ -185,7 +208,7 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
   expect(dialogs).toBe(0);
 });
 
-test('a Paper dragged from the writer\'s own Papers list lands at the drop point', async ({ page, tid }) => {
+test("a Paper dragged from the writer's own Papers list lands at the drop point", async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [SMITH, DOE]);
   await openWriter(page);
@@ -200,7 +223,7 @@ test('a Paper dragged from the writer\'s own Papers list lands at the drop point
   await expect(toast(page)).toHaveText('Paper content inserted!');
 });
 
-test('a warp after typing in the notes lands where the draft\'s caret was; the library stays usable', async ({ page, tid }) => {
+test("a warp after typing in the notes lands where the draft's caret was; the library stays usable", async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [SMITH]);
   await openWriter(page);
@@ -224,7 +247,7 @@ test('a warp after typing in the notes lands where the draft\'s caret was; the l
   expect(await consoleLines(page)).toContain('SYS: Paper Attention Is All You Need Indeed warped.');
 });
 
-test('a hostile Paper warped and clicked: nothing runs, the app\'s own elements stay its own', async ({ page, tid }) => {
+test("a hostile Paper warped and clicked: nothing runs, the app's own elements stay its own", async ({ page, tid }) => {
   await openApp(page, tid);
   const hostile: Rec = {
     id: 'CLIP-h',
@@ -313,7 +336,9 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   await page.evaluate(() =>
-    window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', ok: false, error: 'Disk full' } })),
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', ok: false, error: 'Disk full' } }),
+    ),
   );
   await expect(toast(page)).toHaveText('Export failed: Disk full');
 });
@@ -321,7 +346,12 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
 test('Reference pane: Open PDF only for web addresses, and its links never navigate the window', async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [
-    { ...SMITH, pdf: 'https://example.org/a.pdf', cachedHTML: '<p>page</p>', notes: '<p><a href="https://example.org/n">web</a> <a href="#top">local</a> <a href="mailto:x@y.org">mail</a></p>' },
+    {
+      ...SMITH,
+      pdf: 'https://example.org/a.pdf',
+      cachedHTML: '<p>page</p>',
+      notes: '<p><a href="https://example.org/n">web</a> <a href="#top">local</a> <a href="mailto:x@y.org">mail</a></p>',
+    },
     { ...DOE, pdf: 'javascript:alert(1)' },
   ]);
   await openWriter(page);
@@ -346,7 +376,10 @@ test('Reference pane: Open PDF only for web addresses, and its links never navig
   await content.locator('a', { hasText: 'mail' }).click();
   await expect.poll(() => opened(page)).toEqual(['https://example.org/a.pdf', 'https://example.org/n']);
   expect(page.url()).toBe(url);
-  const [popup] = await Promise.all([page.waitForEvent('popup'), content.locator('button', { hasText: 'View Offline Snapshot' }).click()]);
+  const [popup] = await Promise.all([
+    page.waitForEvent('popup'),
+    content.locator('button', { hasText: 'View Offline Snapshot' }).click(),
+  ]);
   await expect(popup.frameLocator('iframe').locator('p')).toHaveText('page');
 
   await editor(page).locator('[data-paper-id="S2-b"]').click();
@@ -361,7 +394,15 @@ test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at
   await openApp(page, tid);
   await page.evaluate(() => {
     const ps = [];
-    for (let i = 0; i < 1000; i++) ps.push({ id: `S2-${String(i).padStart(4, '0')}`, title: `Paper number ${i}`, author: i === 777 ? 'Karimi كريمي' : `Author${i}`, year: 2000 + (i % 20), tags: '', timestamp: i });
+    for (let i = 0; i < 1000; i++)
+      ps.push({
+        id: `S2-${String(i).padStart(4, '0')}`,
+        title: `Paper number ${i}`,
+        author: i === 777 ? 'Karimi كريمي' : `Author${i}`,
+        year: 2000 + (i % 20),
+        tags: '',
+        timestamp: i,
+      });
     return (window as any).__lumeo.bulkUpsertPapers(ps);
   });
   await openWriter(page);
@@ -436,7 +477,9 @@ test('closing: a changed draft asks first, and closes at once after its export i
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   await page.evaluate(() =>
-    window.dispatchEvent(new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc.doc', ok: true } })),
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc.doc', ok: true } }),
+    ),
   );
   const asked: string[] = [];
   page.on('dialog', (x) => {

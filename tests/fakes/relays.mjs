@@ -18,7 +18,11 @@ import { send } from './http-util.mjs';
 import { answerRemotePage } from './remote-pages.mjs';
 
 const FAILURES = {
-  html: [200, 'text/html; charset=utf-8', '\n\n   \n  <!DOCTYPE html><html><head><title>Just a moment...</title></head><body>Checking your browser</body></html>'],
+  html: [
+    200,
+    'text/html; charset=utf-8',
+    '\n\n   \n  <!DOCTYPE html><html><head><title>Just a moment...</title></head><body>Checking your browser</body></html>',
+  ],
   text: [200, 'text/plain; charset=utf-8', 'Too many requests from this address, slow down.'],
   null: [200, 'application/json', 'null'],
 };

@@ -11,7 +11,7 @@ const PLAIN = [200, 'text/html; charset=utf-8', '<!doctype html><title>Page</tit
 export function answerRemotePage(res, scenario, target) {
   const page = scenario.remotePages?.[target];
   if (!page) return send(res, ...PLAIN);
-  const body = page.base64 !== undefined ? Buffer.from(page.base64, 'base64') : page.body ?? '';
+  const body = page.base64 !== undefined ? Buffer.from(page.base64, 'base64') : (page.body ?? '');
   const headers = page.type === null ? {} : { 'content-type': page.type ?? 'text/html; charset=utf-8' };
   // A page without a type is sent without the header (send() would add one).
   res.writeHead(page.status ?? 200, { 'access-control-allow-origin': '*', 'cache-control': 'no-store', ...headers });

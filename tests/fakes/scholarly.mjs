@@ -61,7 +61,12 @@ export async function semanticScholar({ url, res, scenario }) {
     if (delay) await sleep(delay);
     const known = JSON.parse(await fixture('s2', 'papers'));
     if (known[key]) return send(res, 200, JSON_TYPE, JSON.stringify(known[key]));
-    return send(res, scenario.s2PaperNotFoundStatus ?? 404, JSON_TYPE, JSON.stringify({ error: `Paper with id ${key} not found` }));
+    return send(
+      res,
+      scenario.s2PaperNotFoundStatus ?? 404,
+      JSON_TYPE,
+      JSON.stringify({ error: `Paper with id ${key} not found` }),
+    );
   }
   return send(res, 404, JSON_TYPE, JSON.stringify({ message: 'Not Found' }));
 }

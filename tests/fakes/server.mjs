@@ -14,9 +14,18 @@ import { send } from './http-util.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const pageDir = path.join(root, 'build', 'page');
 const MIME = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-  '.json': 'application/json', '.woff2': 'font/woff2', '.woff': 'font/woff', '.svg': 'image/svg+xml',
-  '.png': 'image/png', '.pdf': 'application/pdf', '.wasm': 'application/wasm', '.map': 'application/json',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.pdf': 'application/pdf',
+  '.wasm': 'application/wasm',
+  '.map': 'application/json',
 };
 
 const tests = new Map();
@@ -61,7 +70,16 @@ export function startServer(port = 0) {
         const st = testState(m[1]);
         const rest = (m[3] ?? '/') + url.search;
         st.requests.push({ service: m[2], method: req.method, path: m[3] ?? '/', search: url.search, url: rest });
-        return await handleService({ service: m[2], rest, url, req, res, scenario: st.scenario, port: server.address().port, testId: m[1] });
+        return await handleService({
+          service: m[2],
+          rest,
+          url,
+          req,
+          res,
+          scenario: st.scenario,
+          port: server.address().port,
+          testId: m[1],
+        });
       }
       send(res, 404, 'text/plain', 'not found');
     } catch (err) {

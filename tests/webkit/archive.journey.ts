@@ -4,11 +4,41 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, newProfile, removeProfile, writeArchive, loadArchive, allPapers, toastSays, eventually, By } from './harness.ts';
+import {
+  startApp,
+  newProfile,
+  removeProfile,
+  writeArchive,
+  loadArchive,
+  allPapers,
+  toastSays,
+  eventually,
+  By,
+} from './harness.ts';
 
 const PAPERS = [
-  { id: 'S2-a', title: 'Attention is all', author: 'Vaswani', year: 2017, source: 'Semantic Scholar', status: 'reading', tags: 'ml', notes: '<b>read</b>', timestamp: 5 },
-  { id: 'SIM-fa', title: 'دیوان حافظ', author: 'حافظ', year: 1390, source: 'SID', status: 'toread', tags: 'شعر', notes: '', timestamp: 6 },
+  {
+    id: 'S2-a',
+    title: 'Attention is all',
+    author: 'Vaswani',
+    year: 2017,
+    source: 'Semantic Scholar',
+    status: 'reading',
+    tags: 'ml',
+    notes: '<b>read</b>',
+    timestamp: 5,
+  },
+  {
+    id: 'SIM-fa',
+    title: 'دیوان حافظ',
+    author: 'حافظ',
+    year: 1390,
+    source: 'SID',
+    status: 'toread',
+    tags: 'شعر',
+    notes: '',
+    timestamp: 6,
+  },
   { id: 'CR-c', title: 'Crossref item', year: 2001, doi: '10.1/x', timestamp: 7 },
 ];
 
@@ -48,7 +78,11 @@ test('archive save: two saves beside an older file, each complete, and one loads
     assert.deepEqual(await allPapers(app.driver), []);
     await loadArchive(app.driver, path.join(first.profile.downloads, 'LumeoArchive (1).Lumeo'));
     assert.deepEqual(byId(await allPapers(app.driver)), byId(PAPERS));
-    await eventually('library count', () => app.driver.findElement(By.css('#libStats')).getText(), (t) => t === 'Docs: 3 | Ready');
+    await eventually(
+      'library count',
+      () => app.driver.findElement(By.css('#libStats')).getText(),
+      (t) => t === 'Docs: 3 | Ready',
+    );
   } finally {
     await app.quit();
     removeProfile(first.profile);

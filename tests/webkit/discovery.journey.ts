@@ -2,7 +2,18 @@
 // card's "Library" storing a Paper, and its "PDF" reaching the default handler once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, setScenario, requestsOf, consoleLines, allPapers, toastSays, openedAddresses, eventually, By, Key } from './harness.ts';
+import {
+  startApp,
+  setScenario,
+  requestsOf,
+  consoleLines,
+  allPapers,
+  toastSays,
+  openedAddresses,
+  eventually,
+  By,
+  Key,
+} from './harness.ts';
 
 test('discovery: typed query, thirty cards through the second relay, a card kept in the library', async () => {
   await setScenario('discovery', { relay1: 429 });
@@ -17,7 +28,10 @@ test('discovery: typed query, thirty cards through the second relay, a card kept
       () => driver.findElements(By.css('#searchResults .result-card')),
       (c) => c.length === 30,
     );
-    assert.deepEqual((await consoleLines(driver)).filter((l) => l.startsWith('INFO: Found')), ['INFO: Found 30 results']);
+    assert.deepEqual(
+      (await consoleLines(driver)).filter((l) => l.startsWith('INFO: Found')),
+      ['INFO: Found 30 results'],
+    );
     const services = (await requestsOf('discovery')).map((r) => r.service);
     assert.deepEqual([...new Set(services)].sort(), ['crossref', 'relay1', 'relay2', 's2']);
 
@@ -25,7 +39,11 @@ test('discovery: typed query, thirty cards through the second relay, a card kept
     const title = await first.findElement(By.css('.result-title')).getText();
     await first.findElement(By.xpath(".//button[normalize-space(.)='Library']")).click();
     await toastSays(driver, 'Saved to Library!');
-    const papers = await eventually('stored Papers', () => allPapers(driver), (p) => p.length === 1);
+    const papers = await eventually(
+      'stored Papers',
+      () => allPapers(driver),
+      (p) => p.length === 1,
+    );
     assert.equal(papers[0].title, title);
     assert.match(String(papers[0].id), /^S2-/);
     assert.equal(papers[0].status, 'toread');
@@ -33,7 +51,11 @@ test('discovery: typed query, thirty cards through the second relay, a card kept
     const pdf = first.findElement(By.css('.result-pdf'));
     const href = await pdf.getAttribute('href');
     await pdf.click();
-    await eventually('handler launches', async () => openedAddresses(app.profile), (a) => a.length > 0);
+    await eventually(
+      'handler launches',
+      async () => openedAddresses(app.profile),
+      (a) => a.length > 0,
+    );
     // A second launch would come within moments; none may.
     await driver.sleep(1500);
     assert.deepEqual(openedAddresses(app.profile), [href]);

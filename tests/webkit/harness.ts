@@ -32,7 +32,8 @@ export function newProfile(): Profile {
   const home = path.join(root, 'home');
   const downloads = path.join(home, 'Fetched');
   const opened = path.join(root, 'opened');
-  for (const d of ['.local/share/applications', '.cache', '.config', 'Fetched']) mkdirSync(path.join(home, d), { recursive: true });
+  for (const d of ['.local/share/applications', '.cache', '.config', 'Fetched'])
+    mkdirSync(path.join(home, d), { recursive: true });
   mkdirSync(opened);
   mkdirSync(path.join(root, 'run'), { mode: 0o700 });
   writeFileSync(path.join(home, '.config/user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Fetched"\n');
@@ -46,7 +47,8 @@ export function newProfile(): Profile {
   );
   writeFileSync(
     path.join(home, '.config/mimeapps.list'),
-    '[Default Applications]\n' + ['http', 'https', 'mailto', 'tel'].map((s) => `x-scheme-handler/${s}=lumeo-test-opener.desktop\n`).join(''),
+    '[Default Applications]\n' +
+      ['http', 'https', 'mailto', 'tel'].map((s) => `x-scheme-handler/${s}=lumeo-test-opener.desktop\n`).join(''),
   );
   return { home, downloads, opened };
 }
@@ -60,7 +62,13 @@ export function openedAddresses(p: Profile): string[] {
 
 export function serviceSettings(journey: string): Record<string, string> {
   const base = `${ORIGIN}/t/${journey}`;
-  return { semanticScholar: `${base}/s2`, crossref: `${base}/crossref`, duckduckgo: `${base}/ddg`, relay1: `${base}/relay1`, relay2: `${base}/relay2` };
+  return {
+    semanticScholar: `${base}/s2`,
+    crossref: `${base}/crossref`,
+    duckduckgo: `${base}/ddg`,
+    relay1: `${base}/relay1`,
+    relay2: `${base}/relay2`,
+  };
 }
 
 export async function setScenario(journey: string, scenario: Record<string, unknown>): Promise<void> {
@@ -262,11 +270,22 @@ export function rowTitles(driver: WebDriver): Promise<string[]> {
 export async function openPaper(driver: WebDriver, title: string): Promise<void> {
   const row = await eventually(`a row titled ${title}`, async () => {
     for (const r of await driver.findElements(By.css('#libList .lib-row'))) {
-      const text = await r.findElement(By.css('.lib-row-title')).getAttribute('textContent').catch(() => '');
+      const text = await r
+        .findElement(By.css('.lib-row-title'))
+        .getAttribute('textContent')
+        .catch(() => '');
       if (text === title) return r;
     }
     return null;
   });
   await row!.click();
-  await eventually(`detail of ${title}`, () => driver.findElement(By.css('#libDetail h3')).getText().catch(() => ''), (t) => t === title);
+  await eventually(
+    `detail of ${title}`,
+    () =>
+      driver
+        .findElement(By.css('#libDetail h3'))
+        .getText()
+        .catch(() => ''),
+    (t) => t === title,
+  );
 }

@@ -3,11 +3,36 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startApp, writeArchive, loadArchive, rowTitles, openPaper, stored, toastSays, openedAddresses, eventually, By, Key,
+  startApp,
+  writeArchive,
+  loadArchive,
+  rowTitles,
+  openPaper,
+  stored,
+  toastSays,
+  openedAddresses,
+  eventually,
+  By,
+  Key,
 } from './harness.ts';
 
-const TARGET = { id: 'CR-target', title: 'Neural machine translation of Persian', author: 'Rahimi', year: 2022, doi: '10.1000/nmt(2)', tags: 'nlp', timestamp: 3_000_000 };
-const PERSIAN = { id: 'SIM-fa', title: 'دیوان حافظ و یادگیری ماشین', author: 'محمدی', year: 2023, tags: 'ml', timestamp: 3_000_001 };
+const TARGET = {
+  id: 'CR-target',
+  title: 'Neural machine translation of Persian',
+  author: 'Rahimi',
+  year: 2022,
+  doi: '10.1000/nmt(2)',
+  tags: 'nlp',
+  timestamp: 3_000_000,
+};
+const PERSIAN = {
+  id: 'SIM-fa',
+  title: 'دیوان حافظ و یادگیری ماشین',
+  author: 'محمدی',
+  year: 2023,
+  tags: 'ml',
+  timestamp: 3_000_001,
+};
 
 function library(): Array<Record<string, unknown>> {
   const filler = Array.from({ length: 1998 }, (_, i) => ({
@@ -36,23 +61,43 @@ test('library: an archive loaded, typed searches, the detail panel edited and it
   const { driver } = app;
   try {
     await loadArchive(driver, writeArchive(app.profile, 'library.Lumeo', library()));
-    await eventually('library count', () => driver.findElement(By.css('#libStats')).getText(), (t) => t === 'Docs: 2000 | Ready');
+    await eventually(
+      'library count',
+      () => driver.findElement(By.css('#libStats')).getText(),
+      (t) => t === 'Docs: 2000 | Ready',
+    );
     assert.ok(await driver.findElement(By.css('#view-library')).isDisplayed());
     // Newest first.
     assert.deepEqual((await rowTitles(driver)).slice(0, 2), [PERSIAN.title, TARGET.title]);
 
     await typeSearch(driver, 'translation');
-    await eventually('English search', () => rowTitles(driver), (t) => t.length === 1 && t[0] === TARGET.title);
+    await eventually(
+      'English search',
+      () => rowTitles(driver),
+      (t) => t.length === 1 && t[0] === TARGET.title,
+    );
     await typeSearch(driver, 'حافظ');
-    await eventually('Persian search', () => rowTitles(driver), (t) => t.length === 1 && t[0] === PERSIAN.title);
+    await eventually(
+      'Persian search',
+      () => rowTitles(driver),
+      (t) => t.length === 1 && t[0] === PERSIAN.title,
+    );
     await typeSearch(driver, 'translation');
-    await eventually('English search again', () => rowTitles(driver), (t) => t.length === 1);
+    await eventually(
+      'English search again',
+      () => rowTitles(driver),
+      (t) => t.length === 1,
+    );
 
     await openPaper(driver, TARGET.title);
     const panel = driver.findElement(By.css('#libDetail'));
     await panel.findElement(By.css('.lib-status-select option[value="reading"]')).click();
     await toastSays(driver, 'Status Updated');
-    await eventually('status badge', () => panel.findElement(By.css('.status-badge')).getText(), (t) => t === 'READING');
+    await eventually(
+      'status badge',
+      () => panel.findElement(By.css('.status-badge')).getText(),
+      (t) => t === 'READING',
+    );
     assert.equal((await stored(driver, TARGET.id))!.status, 'reading');
 
     const tags = driver.findElement(By.css('#libDetail .lib-tags-input'));
@@ -60,7 +105,11 @@ test('library: an archive loaded, typed searches, the detail panel edited and it
     await tags.sendKeys(Key.chord(Key.CONTROL, 'a'));
     await tags.sendKeys('review, مرور', Key.ENTER);
     await toastSays(driver, 'Tags Updated');
-    await eventually('stored tags', async () => (await stored(driver, TARGET.id))!.tags, (t) => t === 'review, مرور');
+    await eventually(
+      'stored tags',
+      async () => (await stored(driver, TARGET.id))!.tags,
+      (t) => t === 'review, مرور',
+    );
 
     const editor = driver.findElement(By.css(`[id="richNote-${TARGET.id}"]`));
     await editor.click();
@@ -77,7 +126,11 @@ test('library: an archive loaded, typed searches, the detail panel edited and it
 
     const doi = driver.findElement(By.xpath("//*[@id='libDetail']//a[normalize-space(.)='DOI / Source']"));
     await doi.click();
-    await eventually('handler launches', async () => openedAddresses(app.profile), (a) => a.length > 0);
+    await eventually(
+      'handler launches',
+      async () => openedAddresses(app.profile),
+      (a) => a.length > 0,
+    );
     await driver.sleep(1500);
     assert.deepEqual(openedAddresses(app.profile), ['https://doi.org/10.1000/nmt(2)']);
     assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');

@@ -10,7 +10,11 @@ test('persistence: a kept card and its tags survive a restart; a status survives
     const box = app.driver.findElement(By.css('#searchQuery'));
     await box.click();
     await box.sendKeys('citation networks', Key.ENTER);
-    const cards = await eventually('result cards', () => app.driver.findElements(By.css('#searchResults .result-card')), (c) => c.length === 30);
+    const cards = await eventually(
+      'result cards',
+      () => app.driver.findElements(By.css('#searchResults .result-card')),
+      (c) => c.length === 30,
+    );
     const title = await cards[0].findElement(By.css('.result-title')).getText();
     await cards[0].findElement(By.xpath(".//button[normalize-space(.)='Library']")).click();
     await toastSays(app.driver, 'Saved to Library!');
@@ -26,7 +30,11 @@ test('persistence: a kept card and its tags survive a restart; a status survives
 
     app = await startApp('persistence', profile);
     await app.driver.findElement(By.css('#nav-library')).click();
-    await eventually('rows after a restart', () => rowTitles(app.driver), (t) => t.length === 1 && t[0] === title);
+    await eventually(
+      'rows after a restart',
+      () => rowTitles(app.driver),
+      (t) => t.length === 1 && t[0] === title,
+    );
     await openPaper(app.driver, title);
     assert.equal(await app.driver.findElement(By.css('#libDetail .lib-tags-input')).getAttribute('value'), 'kept across starts');
 

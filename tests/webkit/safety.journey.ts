@@ -2,13 +2,26 @@
 // window that runs no script and has no bridge.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, setScenario, writeArchive, loadArchive, openPaper, allPapers, toastSays, consoleLines, eventually, By, Key } from './harness.ts';
+import {
+  startApp,
+  setScenario,
+  writeArchive,
+  loadArchive,
+  openPaper,
+  allPapers,
+  toastSays,
+  consoleLines,
+  eventually,
+  By,
+  Key,
+} from './harness.ts';
 
 const HOSTILE = {
   id: 'WAYBACK-h',
   title: 'Hostile stored page',
   source: 'Wayback',
-  notes: '<img src=x onerror="window.__pwned=1"><script>window.__pwned=2</script><a href="javascript:window.__pwned=3">l</a><b>kept</b>',
+  notes:
+    '<img src=x onerror="window.__pwned=1"><script>window.__pwned=2</script><a href="javascript:window.__pwned=3">l</a><b>kept</b>',
   cachedHTML: '<html><body><h1>Stored page</h1><script>window.top.__pwned=4; document.body.append("ran")</script></body></html>',
   timestamp: 3,
 };
@@ -23,8 +36,14 @@ test('safety: hostile answers and notes run nothing; the snapshot window has no 
     const box = driver.findElement(By.css('#searchQuery'));
     await box.click();
     await box.sendKeys('hostile', Key.ENTER);
-    const card = await eventually('a hostile card', async () => (await driver.findElements(By.css('#searchResults .result-card')))[0]);
-    assert.equal(await card.findElement(By.css('.result-title')).getText(), '<img src=x onerror="window.__pwned=1"> Hostile Title');
+    const card = await eventually(
+      'a hostile card',
+      async () => (await driver.findElements(By.css('#searchResults .result-card')))[0],
+    );
+    assert.equal(
+      await card.findElement(By.css('.result-title')).getText(),
+      '<img src=x onerror="window.__pwned=1"> Hostile Title',
+    );
     await card.findElement(By.xpath(".//button[normalize-space(.)='Library']")).click();
     await toastSays(driver, 'Saved to Library!');
 
@@ -38,7 +57,11 @@ test('safety: hostile answers and notes run nothing; the snapshot window has no 
 
     const main = await driver.getWindowHandle();
     await driver.findElement(By.xpath("//*[@id='libDetail']//button[normalize-space(.)='View Offline Snapshot']")).click();
-    const handles = await eventually('the snapshot window', () => driver.getAllWindowHandles(), (h) => h.length === 2);
+    const handles = await eventually(
+      'the snapshot window',
+      () => driver.getAllWindowHandles(),
+      (h) => h.length === 2,
+    );
     await driver.switchTo().window(handles.find((h) => h !== main)!);
     const frame = await eventually('the snapshot frame', async () => (await driver.findElements(By.css('iframe')))[0]);
     assert.equal(await frame.getAttribute('sandbox'), '');
@@ -54,7 +77,10 @@ test('safety: hostile answers and notes run nothing; the snapshot window has no 
 
     assert.equal(await driver.executeScript(pwned), 'clean');
     assert.equal((await allPapers(driver)).length, 2);
-    assert.deepEqual((await consoleLines(driver)).filter((l) => l.startsWith('ERR') || l.includes('ERROR')), []);
+    assert.deepEqual(
+      (await consoleLines(driver)).filter((l) => l.startsWith('ERR') || l.includes('ERROR')),
+      [],
+    );
   } finally {
     await app.quit();
   }

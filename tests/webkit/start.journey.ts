@@ -45,7 +45,10 @@ test('start: the window shows the search view, the sidebar reaches all ten views
       lines.filter((l) => l.includes('Navigating')),
       ['SYS: Navigating to view: search', ...VIEWS.map(([id]) => `SYS: Navigating to view: ${id}`)],
     );
-    assert.deepEqual(lines.filter((l) => l.startsWith('ERR') || l.includes('ERROR')), []);
+    assert.deepEqual(
+      lines.filter((l) => l.startsWith('ERR') || l.includes('ERROR')),
+      [],
+    );
   } finally {
     await app.quit();
   }

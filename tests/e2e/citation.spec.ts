@@ -139,6 +139,8 @@ test('a clipboard refusal is reported', async ({ page, tid }) => {
 
 test('export: the document bytes and name; BibTeX entries keep their lines', async ({ page, tid }) => {
   await openApp(page, tid);
+  // Inside the host, each download's outcome is reported back to the page.
+  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
   await seed(page, PAPERS);
   await openCitations(page);
   await checks(page).nth(2).uncheck();

@@ -46,7 +46,8 @@ const byId = (ps: Array<Record<string, unknown>>) => [...ps].sort((a, b) => Stri
 
 async function saveArchive(app: Awaited<ReturnType<typeof startApp>>, expected: string): Promise<Array<Record<string, unknown>>> {
   await app.driver.findElement(By.xpath("//*[contains(@class,'sidebar')]//*[normalize-space(.)='Save .Lumeo']")).click();
-  await toastSays(app.driver, 'Archive Saved');
+  // Said only once the host reports the file written, with the name it got.
+  await toastSays(app.driver, `Archive Saved: ${expected}`);
   const file = path.join(app.profile.downloads, expected);
   // Complete once it parses: the engine writes to a temporary name and renames at the end.
   const papers = await eventually(`${expected} written`, async () => {

@@ -232,11 +232,11 @@ export function allPapers(driver: WebDriver): Promise<Array<Record<string, unkno
  * Waits for the notice area to show `text`. Read as text content: the notice fades in, and the
  * driver's visibility rule calls it hidden while it does.
  */
-export async function toastSays(driver: WebDriver, text: string): Promise<void> {
+export async function toastSays(driver: WebDriver, text: string | RegExp): Promise<void> {
   await eventually(
     `notice "${text}"`,
     () => driver.executeScript<string>(`const t = document.getElementById('toastMsg'); return t ? t.textContent : '';`),
-    (t) => t === text,
+    (t) => (typeof text === 'string' ? t === text : text.test(t)),
   );
 }
 
@@ -254,7 +254,7 @@ export function writeArchive(p: Profile, name: string, papers: Array<Record<stri
 /** Loads an archive the way a user does: the file chosen in the page's file input. */
 export async function loadArchive(driver: WebDriver, file: string): Promise<void> {
   await driver.findElement(By.css('#fileInput')).sendKeys(file);
-  await toastSays(driver, 'Imported!');
+  await toastSays(driver, /^Imported \d+ Papers?$/);
 }
 
 /** Titles of the drawn library rows, top to bottom. */

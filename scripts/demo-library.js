@@ -1,4 +1,6 @@
 // The demo's sample library, stored once into the empty throw-away library.
+for (let i = 0; i < 100 && !window.__lumeo; i++) await new Promise((r) => setTimeout(r, 100));
+if (!window.__lumeo) return 'the Workspace did not start';
 if ((await window.__lumeo.countPapers()) > 0) return 'kept';
 const now = Date.now();
 await window.__lumeo.bulkUpsertPapers([

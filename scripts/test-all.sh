@@ -57,7 +57,7 @@ check format-ts npm run --silent format:check
 if [[ -x scripts/check-format-cpp.sh ]]; then check format-cpp bash scripts/check-format-cpp.sh; fi
 run_layer host-unit ctest --test-dir build/cmake -L unit --output-on-failure
 run_layer workspace-unit npm run --silent test:unit
-run_layer host-functional ctest --test-dir build/cmake -L functional --output-on-failure
+run_layer host-functional bash scripts/ctest-layer.sh functional
 run_layer end-to-end npm run --silent test:e2e
 run_layer real-engine npm run --silent test:webkit
 

@@ -8,6 +8,7 @@ import { stepFrame } from '../graph/graph-physics.ts';
 import { draw, PERSIAN, type Scene } from '../graph/graph-draw.ts';
 import { wikiConcepts } from '../library/wiki-links.ts';
 import { seeded } from './library-search.corpus.ts';
+import { plainFrame } from './graph.reference.ts';
 import type { Paper } from '../workspace/paper.ts';
 
 const CORPORA: Record<string, (n: number) => Paper[]> = {
@@ -52,60 +53,6 @@ function links(corpus: string, n: number) {
 }
 
 // ---- frames --------------------------------------------------------------------------
-
-function plainPhysics(nodes: GraphNode[], links: GraphLink[], width: number, height: number): void {
-  links.forEach((l) => {
-    const s = nodes[l.source];
-    const t = nodes[l.target];
-    const dx = t.x - s.x;
-    const dy = t.y - s.y;
-    const d = Math.sqrt(dx * dx + dy * dy);
-    if (d > 100) {
-      s.vx += dx * 0.001;
-      s.vy += dy * 0.001;
-      t.vx -= dx * 0.001;
-      t.vy -= dy * 0.001;
-    } else if (d < 50) {
-      s.vx -= dx * 0.001;
-      s.vy -= dy * 0.001;
-      t.vx += dx * 0.001;
-      t.vy += dy * 0.001;
-    }
-  });
-  nodes.forEach((n) => {
-    if (n.dragging) return;
-    nodes.forEach((o) => {
-      if (n === o) return;
-      const dx = n.x - o.x;
-      const dy = n.y - o.y;
-      const dist = Math.sqrt(dx * dx + dy * dy);
-      if (dist > 0 && dist < 100) {
-        n.vx += (dx / dist) * 0.5;
-        n.vy += (dy / dist) * 0.5;
-      }
-    });
-    n.vx *= 0.9;
-    n.vy *= 0.9;
-    n.x += n.vx;
-    n.y += n.vy;
-    if (n.x < 10) {
-      n.x = 10;
-      n.vx = 0;
-    }
-    if (n.x > width - 10) {
-      n.x = width - 10;
-      n.vx = 0;
-    }
-    if (n.y < 10) {
-      n.y = 10;
-      n.vy = 0;
-    }
-    if (n.y > height - 10) {
-      n.y = height - 10;
-      n.vy = 0;
-    }
-  });
-}
 
 // One stroke per link and one fill and label per node, in order.
 function plainDraw(ctx: CanvasRenderingContext2D, nodes: GraphNode[], links: GraphLink[], width: number, height: number): void {
@@ -188,7 +135,7 @@ function frames(corpus: string, n: number, count: number, width: number, height:
   const ours = { physics: [] as number[], draw: [] as number[] };
   for (let f = 0; f < count; f++) {
     let t = performance.now();
-    plainPhysics(a, links, width, height);
+    plainFrame(a, links, width, height);
     plain.physics.push(performance.now() - t);
     t = performance.now();
     plainDraw(ctxA, a, links, width, height);

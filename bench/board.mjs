@@ -6,33 +6,11 @@
 // page in build/page (run `node scripts/build-page.mjs` first, or pass --build).
 //
 //   node bench/board.mjs [--build] [--sizes 1000,10000]
-import { chromium } from '@playwright/test';
-import * as esbuild from 'esbuild';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer } from '../tests/fakes/server.mjs';
+import { arg, pageScript, sizesArg, startBench } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : (process.argv[i + 1] ?? '');
-};
-const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
+const sizes = sizesArg('1000,10000');
 
-if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
-  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
-}
-const bundle = await esbuild.build({
-  entryPoints: [path.join(root, 'bench/board.page.ts')],
-  bundle: true,
-  format: 'iife',
-  target: 'es2022',
-  write: false,
-  logLevel: 'warning',
-});
-const benchScript = bundle.outputFiles[0].text;
+const benchScript = await pageScript('board.page.ts');
 const ms = (x) => `${x.toFixed(0)} ms`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -62,12 +40,8 @@ async function dragGesture(page) {
   return { took, count: lt.length, longest: lt.length ? Math.max(...lt) : 0 };
 }
 
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const bench = await startBench();
+const { origin, browser } = bench;
 try {
   for (const n of sizes) {
     const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
@@ -127,6 +101,5 @@ try {
     await context.close();
   }
 } finally {
-  await browser.close();
-  server.close();
+  await bench.close();
 }

@@ -5,37 +5,15 @@
 // `node scripts/build-page.mjs` first, or pass --build).
 //
 //   node bench/library-search.mjs [--build] [--sizes 1000,10000]
-import { chromium } from '@playwright/test';
-import * as esbuild from 'esbuild';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer } from '../tests/fakes/server.mjs';
+import { arg, pageScript, sizesArg, startBench } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : (process.argv[i + 1] ?? '');
-};
-const sizes = (arg('--sizes') ?? '1000,10000').split(',').map(Number);
+const sizes = sizesArg('1000,10000');
 // Typed one character at a time, each word from an empty box.
 const WORDS = ['neural network', 'retrieval', 'یادگیری عصبی', 'kowalski', 'graph theory attention'];
 // The from-scratch way takes seconds per key release at 10,000: time a few.
 const SPEC_KEYS = { 1000: ['n', 'ne', 'neu', 'neur', 'neura', 'neural'], 10000: ['n', 'ne', 'neu'] };
 
-if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
-  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
-}
-const bundle = await esbuild.build({
-  entryPoints: [path.join(root, 'bench/library-search.page.ts')],
-  bundle: true,
-  format: 'iife',
-  target: 'es2022',
-  write: false,
-  logLevel: 'warning',
-});
-const benchScript = bundle.outputFiles[0].text;
+const benchScript = await pageScript('library-search.page.ts');
 
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -44,12 +22,8 @@ const stats = (xs) => {
 };
 const ms = (x) => `${x.toFixed(1)} ms`;
 
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const bench = await startBench();
+const { origin, browser } = bench;
 try {
   for (const n of sizes) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -96,6 +70,5 @@ try {
     await context.close();
   }
 } finally {
-  await browser.close();
-  server.close();
+  await bench.close();
 }

@@ -1,6 +1,9 @@
 // Library search in both engines, in one run: key release to list laid out at 10,000 Papers
 // (or --sizes), in the real host's WebKitGTK (driven by WebKitWebDriver) beside Chromium, with
 // the same page, the same corpus and the same typed words. Prints figures; asserts nothing.
+// "laid out" is the list's first rows laid out; "complete", the whole result drawn (a large
+// library draws its first rows before the long fields are read); "painted" waits for the next
+// frame, so it carries up to one frame interval of waiting.
 //
 //   node --import tsx bench/library-search-engines.ts [--sizes 1000,10000]
 // Needs the page (node scripts/build-page.mjs) and the test build (make host-tests). Starts its
@@ -27,6 +30,7 @@ const WORDS = ['neural network', 'retrieval', 'یادگیری عصبی', 'kowals
 interface Timing {
   laidOut: number;
   painted: number;
+  complete: number;
 }
 
 const bundle = await esbuild.build({
@@ -128,6 +132,7 @@ try {
     for (const [label, key] of [
       ['laid out', 'laidOut'],
       ['painted', 'painted'],
+      ['complete', 'complete'],
     ] as const) {
       const w = summary(webkit.map((t) => t[key]));
       const c = summary(chrome.map((t) => t[key]));

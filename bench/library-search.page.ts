@@ -28,25 +28,38 @@ function afterPaint(): Promise<void> {
   );
 }
 
-/** One key release timed: until the new list is laid out, and until the next frame is painted. */
+/**
+ * One key release timed: until the new list is laid out, until the next frame
+ * is painted, and until the list is complete (a large library draws its first
+ * rows before the search has read the long fields).
+ */
 interface Timing {
   laidOut: number;
   painted: number;
+  complete: number;
 }
 
 /** Types `text` into the search box as one key release and times it. */
 function oursKeyRelease(text: string): Promise<Timing> {
   const box = document.getElementById('libSearch') as HTMLInputElement;
   const list = document.getElementById('libList')!;
+  // The list redraws only when the text changes.
+  if (box.value === text) return Promise.resolve({ laidOut: 0, painted: 0, complete: 0 });
   return new Promise((resolve) => {
     const t0 = performance.now();
+    let first: { laidOut: number; painted: Promise<number> } | null = null;
     const mo = new MutationObserver(() => {
+      if (!first) {
+        void list.scrollHeight; // forces style and layout of the new rows
+        first = { laidOut: performance.now() - t0, painted: afterPaint().then(() => performance.now() - t0) };
+      }
+      if (list.getAttribute('aria-busy') === 'true') return;
       mo.disconnect();
-      void list.scrollHeight; // forces style and layout of the new rows
-      const laidOut = performance.now() - t0;
-      void afterPaint().then(() => resolve({ laidOut, painted: performance.now() - t0 }));
+      const complete = performance.now() - t0;
+      const { laidOut, painted } = first;
+      void painted.then((p) => resolve({ laidOut, painted: p, complete }));
     });
-    mo.observe(list, { childList: true, subtree: true });
+    mo.observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
     box.value = text;
     box.dispatchEvent(new KeyboardEvent('keyup', { key: text.slice(-1) }));
   });
@@ -104,7 +117,8 @@ async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing> {
   void list.scrollHeight;
   const laidOut = performance.now() - t0;
   await afterPaint();
-  return { laidOut, painted: performance.now() - t0 };
+  const painted = performance.now() - t0;
+  return { laidOut, painted, complete: painted };
 }
 
 // The well-known fuzzy library with its index kept between key releases and
@@ -124,7 +138,7 @@ async function keptFuseKeyRelease(raw: string): Promise<Timing> {
   const terms = parseSearchTerms(raw);
   if (terms.text) keptFuse.search(terms.text.toLowerCase());
   const laidOut = performance.now() - t0;
-  return { laidOut, painted: laidOut };
+  return { laidOut, painted: laidOut, complete: laidOut };
 }
 
 /** Key releases of typing `words` one character at a time. */

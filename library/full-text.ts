@@ -154,3 +154,13 @@ export function searchFullText(ix: FullTextIndex, q: string): Set<string> {
   }
   return out;
 }
+
+/** The ids of the Papers holding `word` (a word as `words` gives it). */
+export function papersHolding(ix: FullTextIndex, word: string): string[] {
+  const out: string[] = [];
+  for (const slot of ix.postings.get(word) ?? []) {
+    const id = ix.slotIds[slot];
+    if (id !== null) out.push(id);
+  }
+  return out;
+}

@@ -50,23 +50,47 @@ export interface FuzzyPattern {
 }
 
 // Edit distances of one chunk to every field of a store's layout; lo/hi are
-// bounds, equal when exact. Fields before `done` are settled: exact, or lo > k.
+// bounds, equal when exact. Fields before `done` are settled: exact, or lo > k;
+// so is a later field marked SETTLED in `early` (settled ahead of the others),
+// while one marked BOUNDED has a known lower bound in lo. Fields from `done`
+// up to `bounded` have had their cheap bounds looked for.
 interface Distances {
   readonly chunk: string;
   readonly lo: Uint8Array;
   readonly hi: Uint8Array;
+  readonly early: Uint8Array;
   done: number;
+  bounded: number;
 }
 
+const SETTLED = 1;
+const BOUNDED = 2;
+// What boundedEdits says when, asked for cheap work only, it would have to read the whole text.
+const WHOLE_TEXT = -1000;
+// Cheap bounds stop once a field is known not to hold the chunk as it is:
+// raising the bound further costs a search of the text for each piece.
+const CHEAP_BOUND = 1;
+
 // The records laid out flat for the searches: field i of the whole store is
-// texts[i]; record r owns fields [firstField[r], firstField[r + 1]).
+// texts[i]; the fields of record r are fieldIdx[firstField[r] .. firstField[r + 1]).
+// Short fields come first, so a search can settle them all before any long
+// one: the long ones (abstracts, mostly) hold nearly all of the text but, with
+// their small length norm, move a record's score very little.
 interface Layout {
   readonly records: readonly FuzzyRecord[];
   readonly texts: readonly string[];
   readonly norms: Float64Array;
   readonly firstField: Int32Array;
+  readonly fieldIdx: Int32Array;
+  /** Fields [0, shortCount) are the short ones. */
+  readonly shortCount: number;
+  /** Code units in the long fields. */
+  readonly longUnits: number;
   readonly slotOf: ReadonlyMap<string, number>;
 }
+
+/** A field longer than this is settled after all the short ones. */
+export const LONG_FIELD = 256;
 
 /** The matcher's kept state: records by id, their field layout and recent distances. */
 export interface FuzzyStore {
@@ -197,7 +221,7 @@ function myers(text: string, from: number, to: number, peq: Int32Array, m: numbe
  * pieces can hold such a substring. When the pieces are everywhere, the whole
  * text is searched instead, and the exact count e comes back as -(e + 1).
  */
-function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, lo: number): number {
+function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, lo: number, cheap: boolean): number {
   const m = chunk.length;
   const n = text.length;
   const parts = k + 1;
@@ -218,6 +242,7 @@ function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, l
       covered += e - s;
       if (covered > n >> 1) {
         // The pieces are everywhere: one pass over the whole text is cheaper.
+        if (cheap) return WHOLE_TEXT;
         return -(myers(text, 0, n, peq, m, lo) + 1);
       }
       const d = myers(text, s, e, peq, m, lo);
@@ -253,20 +278,35 @@ export function removeFuzzyRecord(store: FuzzyStore, id: string): void {
 function layoutOf(store: FuzzyStore): Layout {
   if (!store.layout) {
     const records = [...store.records.values()];
-    const texts: string[] = [];
-    const normList: number[] = [];
+    let count = 0;
+    let shortCount = 0;
+    for (const r of records) {
+      count += r.fields.length;
+      for (const f of r.fields) if (f.text.length <= LONG_FIELD) shortCount++;
+    }
+    const texts = new Array<string>(count);
+    const norms = new Float64Array(count);
     const firstField = new Int32Array(records.length + 1);
+    const fieldIdx = new Int32Array(count);
     const slotOf = new Map<string, number>();
+    let nextShort = 0;
+    let nextLong = shortCount;
+    let longUnits = 0;
+    let at = 0;
     records.forEach((r, i) => {
-      firstField[i] = texts.length;
+      firstField[i] = at;
       slotOf.set(r.id, i);
       for (const f of r.fields) {
-        texts.push(f.text);
-        normList.push(f.norm);
+        const long = f.text.length > LONG_FIELD;
+        const g = long ? nextLong++ : nextShort++;
+        if (long) longUnits += f.text.length;
+        texts[g] = f.text;
+        norms[g] = f.norm;
+        fieldIdx[at++] = g;
       }
     });
-    firstField[records.length] = texts.length;
-    store.layout = { records, texts, norms: Float64Array.from(normList), firstField, slotOf };
+    firstField[records.length] = at;
+    store.layout = { records, texts, norms, firstField, fieldIdx, shortCount, longUnits, slotOf };
   }
   return store.layout;
 }
@@ -274,10 +314,102 @@ function layoutOf(store: FuzzyStore): Layout {
 function distancesFor(store: FuzzyStore, chunk: string, fieldCount: number): Distances {
   const found = store.distances.find((d) => d.chunk === chunk);
   if (found) return found;
-  const d: Distances = { chunk, lo: new Uint8Array(fieldCount), hi: new Uint8Array(fieldCount), done: 0 };
+  const d: Distances = {
+    chunk,
+    lo: new Uint8Array(fieldCount),
+    hi: new Uint8Array(fieldCount),
+    early: new Uint8Array(fieldCount),
+    done: 0,
+    bounded: 0,
+  };
   store.distances.push(d);
   if (store.distances.length > KEPT_DISTANCES) store.distances.shift();
   return d;
+}
+
+// Recent chunks that contain this one or lie inside it bound its distances:
+// e(inner) <= e(outer) <= e(inner) + (length difference).
+type Related = Array<{ d: Distances; grows: boolean; diff: number }>;
+
+function relatedOf(store: FuzzyStore, d: Distances): Related {
+  const chunk = d.chunk;
+  const m = chunk.length;
+  const related: Related = [];
+  for (let i = store.distances.length - 1; i >= 0 && related.length < 3; i--) {
+    const o = store.distances[i];
+    if (o === d || o.done === 0) continue;
+    if (chunk.includes(o.chunk)) related.push({ d: o, grows: true, diff: m - o.chunk.length });
+    else if (o.chunk.includes(chunk)) related.push({ d: o, grows: false, diff: o.chunk.length - m });
+  }
+  return related;
+}
+
+function isSettled(d: Distances, f: number): boolean {
+  return f < d.done || d.early[f] === SETTLED;
+}
+
+/**
+ * Settles the distance of `d.chunk` to field `f`: exact, or a lower bound above
+ * the allowed errors. With `cheap`, work that reads the whole text is left
+ * undone: the field is then marked BOUNDED with the lower bound found so far.
+ */
+function settleField(t: string, d: Distances, peq: Int32Array, f: number, related: Related, cheap = false): void {
+  const chunk = d.chunk;
+  const m = chunk.length;
+  const k = maxErrors(m);
+  let lo = d.early[f] === BOUNDED ? d.lo[f] : 0;
+  let hi = m;
+  let whole = false;
+  for (const r of related) {
+    if (!isSettled(r.d, f)) {
+      // A bound of a shorter chunk inside this one bounds this one too.
+      if (r.grows && r.d.early[f] === BOUNDED && r.d.lo[f] > lo) lo = r.d.lo[f];
+      continue;
+    }
+    if (r.grows) {
+      if (r.d.lo[f] > lo) lo = r.d.lo[f];
+      if (r.d.hi[f] + r.diff < hi) hi = r.d.hi[f] + r.diff;
+    } else {
+      if (r.d.lo[f] - r.diff > lo) lo = r.d.lo[f] - r.diff;
+      if (r.d.hi[f] < hi) hi = r.d.hi[f];
+    }
+  }
+  if (lo < hi && lo <= k) {
+    if (lo === 0) {
+      if (t.includes(chunk)) hi = 0;
+      else lo = 1;
+    }
+    // Raise the lower bound one error at a time: "within x errors?" needs
+    // only x + 1 pieces, and fewer, longer pieces occur more rarely.
+    while (lo < hi && lo <= k) {
+      if (lo + 1 > MAX_PIECES || (cheap && lo >= CHEAP_BOUND)) {
+        if (cheap) {
+          whole = true;
+          break;
+        }
+        const e = myers(t, 0, t.length, peq, m, lo);
+        lo = hi = e;
+        break;
+      }
+      const e = boundedEdits(t, chunk, peq, lo, lo, cheap);
+      if (e === WHOLE_TEXT) {
+        whole = true;
+        break;
+      }
+      if (e < 0) {
+        lo = hi = -e - 1;
+        break;
+      }
+      if (e <= lo) {
+        hi = e;
+        break;
+      }
+      lo++;
+    }
+  }
+  d.lo[f] = lo;
+  d.hi[f] = hi;
+  if (cheap) d.early[f] = whole ? BOUNDED : SETTLED;
 }
 
 /**
@@ -286,62 +418,18 @@ function distancesFor(store: FuzzyStore, chunk: string, fieldCount: number): Dis
  */
 function settle(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): number {
   const texts = layoutOf(store).texts;
-  const chunk = d.chunk;
-  const m = chunk.length;
-  const k = maxErrors(m);
-  // Recent chunks that contain this one or lie inside it bound its distances:
-  // e(inner) <= e(outer) <= e(inner) + (length difference).
-  const related: Array<{ d: Distances; grows: boolean; diff: number }> = [];
-  for (let i = store.distances.length - 1; i >= 0 && related.length < 3; i--) {
-    const o = store.distances[i];
-    if (o === d || o.done === 0) continue;
-    if (chunk.includes(o.chunk)) related.push({ d: o, grows: true, diff: m - o.chunk.length });
-    else if (o.chunk.includes(chunk)) related.push({ d: o, grows: false, diff: o.chunk.length - m });
-  }
-  for (let f = d.done; f < until; f++) {
-    let lo = 0;
-    let hi = m;
-    for (const r of related) {
-      if (f >= r.d.done) continue;
-      if (r.grows) {
-        if (r.d.lo[f] > lo) lo = r.d.lo[f];
-        if (r.d.hi[f] + r.diff < hi) hi = r.d.hi[f] + r.diff;
-      } else {
-        if (r.d.lo[f] - r.diff > lo) lo = r.d.lo[f] - r.diff;
-        if (r.d.hi[f] < hi) hi = r.d.hi[f];
-      }
-    }
-    if (lo < hi && lo <= k) {
-      const t = texts[f];
-      if (lo === 0) {
-        if (t.includes(chunk)) hi = 0;
-        else lo = 1;
-      }
-      // Raise the lower bound one error at a time: "within x errors?" needs
-      // only x + 1 pieces, and fewer, longer pieces occur more rarely.
-      while (lo < hi && lo <= k) {
-        if (lo + 1 > MAX_PIECES) {
-          const e = myers(t, 0, t.length, peq, m, lo);
-          lo = hi = e;
-          break;
-        }
-        const e = boundedEdits(t, chunk, peq, lo, lo);
-        if (e < 0) {
-          lo = hi = -e - 1;
-          break;
-        }
-        if (e <= lo) {
-          hi = e;
-          break;
-        }
-        lo++;
-      }
-    }
-    d.lo[f] = lo;
-    d.hi[f] = hi;
-  }
+  const related = relatedOf(store, d);
+  for (let f = d.done; f < until; f++) if (d.early[f] !== SETTLED) settleField(texts[f], d, peq, f, related);
   d.done = until;
   return until;
+}
+
+/** Looks for cheap bounds of fields [d.bounded, until) (see settleField). */
+function boundFields(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): void {
+  const texts = layoutOf(store).texts;
+  const related = relatedOf(store, d);
+  for (let f = Math.max(d.bounded, d.done); f < until; f++) if (d.early[f] === 0) settleField(texts[f], d, peq, f, related, true);
+  d.bounded = until;
 }
 
 /** Work of one fuzzy search, done in steps so a long one can yield. */
@@ -360,25 +448,49 @@ export function startFuzzySearch(store: FuzzyStore, search: string): FuzzySearch
   return { store, pattern, parts, part: 0 };
 }
 
+/** How far a step goes: the short fields settled, then cheap bounds of the long ones, then all settled. */
+export type SearchStage = 'short' | 'bounds' | 'all';
+
 /**
- * Advances the search by at most `fields` fields; true when all work is done.
- * The store must not change between steps.
+ * Advances the search by at most `fields` fields towards `stage`; true when
+ * the stage is reached (see Layout and settleField). The store must not
+ * change between steps.
  */
-export function stepFuzzySearch(s: FuzzySearch, fields = Infinity): boolean {
-  const total = layoutOf(s.store).texts.length;
+export function stepFuzzySearch(s: FuzzySearch, fields = Infinity, stage: SearchStage = 'all'): boolean {
+  const layout = layoutOf(s.store);
+  const total = layout.texts.length;
+  const settleUntil = stage === 'all' ? total : layout.shortCount;
   let budget = fields;
-  while (s.part < s.parts.length && budget > 0) {
-    const p = s.parts[s.part];
-    if (p.d.done >= total) {
-      s.part++;
-      continue;
-    }
+  for (let part = s.part; part < s.parts.length && budget > 0;) {
+    const p = s.parts[part];
     p.peq ??= patternMasks(p.d.chunk);
-    const until = Math.min(total, p.d.done + budget);
-    budget -= until - p.d.done;
-    settle(s.store, p.d, p.peq, until);
+    if (p.d.done < settleUntil) {
+      const until = Math.min(settleUntil, p.d.done + budget);
+      budget -= until - p.d.done;
+      settle(s.store, p.d, p.peq, until);
+    } else if (stage === 'bounds' && Math.max(p.d.bounded, p.d.done) < total) {
+      const from = Math.max(p.d.bounded, p.d.done);
+      const until = Math.min(total, from + budget);
+      budget -= until - from;
+      boundFields(s.store, p.d, p.peq, until);
+    } else {
+      part++;
+      if (stage === 'all') s.part = part;
+    }
   }
-  return s.part >= s.parts.length;
+  return s.parts.every((p) => p.d.done >= settleUntil && (stage !== 'bounds' || Math.max(p.d.bounded, p.d.done) >= total));
+}
+
+/** Code units in the fields a search still has to settle. */
+export function unsettledUnits(s: FuzzySearch): number {
+  const { texts, shortCount, longUnits } = layoutOf(s.store);
+  let units = 0;
+  for (const p of s.parts) {
+    if (p.d.done < shortCount) return Infinity;
+    if (p.d.done === shortCount) units += longUnits;
+    else for (let f = p.d.done; f < texts.length; f++) if (p.d.early[f] !== SETTLED) units += texts[f].length;
+  }
+  return units;
 }
 
 /** Scores of a finished search by record slot; NO_HIT where nothing matched. */
@@ -391,7 +503,7 @@ export const NO_HIT = -1;
 
 /** The hits of a finished search: each record's score (0 perfect … 1) or NO_HIT. */
 export function fuzzyHits(s: FuzzySearch): FuzzyHits {
-  const { records, texts, norms, firstField, slotOf } = layoutOf(s.store);
+  const { records, texts, norms, firstField, fieldIdx, slotOf } = layoutOf(s.store);
   const scores = new Float64Array(records.length).fill(NO_HIT);
   const { text, chunks } = s.pattern;
   if (!chunks.length) return { slotOf, scores };
@@ -402,7 +514,8 @@ export function fuzzyHits(s: FuzzySearch): FuzzyHits {
   for (let r = 0; r < records.length; r++) {
     let total = 1;
     let any = false;
-    for (let f = firstField[r], end = firstField[r + 1]; f < end; f++) {
+    for (let at = firstField[r], end = firstField[r + 1]; at < end; at++) {
+      const f = fieldIdx[at];
       let score: number;
       if (texts[f] === text) score = 0;
       else if (n === 1) {
@@ -443,4 +556,82 @@ export function fuzzySearch(store: FuzzyStore, search: string): Map<string, numb
   const s = startFuzzySearch(store, search);
   stepFuzzySearch(s);
   return hitsById(fuzzyHits(s));
+}
+
+/** What is known of one record's score while some of its fields may be unsettled. */
+export interface RecordBounds {
+  /** Lowest score it may get, or NO_HIT when it certainly is no hit. */
+  readonly lo: number;
+  /** Highest score it may get, or Infinity when it may be no hit. */
+  readonly hi: number;
+  /** Whether every field is settled: lo and hi are then its score (or both NO_HIT). */
+  readonly exact: boolean;
+}
+
+// A score's factor can never be below this, whatever the distance: Fuse floors
+// a non-equal field's score at 0.001.
+const SCORE_FLOOR = 0.001;
+// Bounds are products in another order than the score's; this margin keeps
+// them on the safe side of rounding.
+const BOUND_MARGIN = 1 - 1e-12;
+
+/** Whether a search can give bounds (one chunk: a search text of up to 32 code units). */
+export function hasRecordBounds(s: FuzzySearch): boolean {
+  return s.parts.length === 1;
+}
+
+/**
+ * Bounds of a record's score (search of one chunk, short fields settled):
+ * exact for settled fields, and for an unsettled one anything from "no hit"
+ * to the floor score, which its small norm makes close to 1 for a long field.
+ */
+export function recordBounds(s: FuzzySearch, slot: number): RecordBounds {
+  const { texts, norms, firstField, fieldIdx } = layoutOf(s.store);
+  const { d } = s.parts[0];
+  const { text } = s.pattern;
+  const m = d.chunk.length;
+  const k = maxErrors(m);
+  let known = 1;
+  let unknown = 1;
+  let hit = false;
+  let open = false;
+  for (let at = firstField[slot], end = firstField[slot + 1]; at < end; at++) {
+    const f = fieldIdx[at];
+    let score: number;
+    if (texts[f] === text) score = 0;
+    else if (isSettled(d, f)) {
+      const e = d.lo[f];
+      if (e > k) continue;
+      score = Math.max(SCORE_FLOOR, e / m);
+    } else {
+      open = true;
+      const lo = d.early[f] === BOUNDED ? d.lo[f] : 0;
+      unknown *= Math.pow(Math.max(SCORE_FLOOR, lo / m), KEY_WEIGHT * norms[f]);
+      continue;
+    }
+    hit = true;
+    known *= Math.pow(score === 0 ? Number.EPSILON : score, KEY_WEIGHT * norms[f]);
+  }
+  if (!open) return hit ? { lo: known, hi: known, exact: true } : { lo: NO_HIT, hi: NO_HIT, exact: true };
+  return { lo: known * unknown * BOUND_MARGIN, hi: hit ? known : Infinity, exact: false };
+}
+
+/** Settles every field of one record now (search of one chunk). */
+export function settleRecord(s: FuzzySearch, slot: number): void {
+  const { texts, firstField, fieldIdx } = layoutOf(s.store);
+  const p = s.parts[0];
+  p.peq ??= patternMasks(p.d.chunk);
+  let related: Related | null = null;
+  for (let at = firstField[slot], end = firstField[slot + 1]; at < end; at++) {
+    const f = fieldIdx[at];
+    if (isSettled(p.d, f)) continue;
+    related ??= relatedOf(s.store, p.d);
+    settleField(texts[f], p.d, p.peq, f, related);
+    p.d.early[f] = SETTLED;
+  }
+}
+
+/** The slot of a record in a search's layout. */
+export function recordSlot(s: FuzzySearch, id: string): number | undefined {
+  return layoutOf(s.store).slotOf.get(id);
 }

@@ -33,8 +33,9 @@ function el<T extends HTMLElement = HTMLElement>(id: string): T | null {
 const asText = fieldText;
 import { parseSearchTerms } from './search-terms.ts';
 import { highlightText } from './highlight.ts';
-import { isSearchText, rankPapers, TOP_MATCH_BELOW, type ResultEntry } from './ranking.ts';
-import type { LibraryIndex, SearchScores } from './search-index.ts';
+import { isSearchText, rankPapers, rankedPrefix, TOP_MATCH_BELOW, type ResultEntry } from './ranking.ts';
+import type { LibraryIndex } from './search-index.ts';
+import type { SearchTerms } from './search-terms.ts';
 import { loadLibDetail } from './detail-panel.ts';
 
 /** Height of one list row in pixels (the style sheet gives rows no height of their own). */
@@ -45,6 +46,16 @@ const OVERSCAN = 8;
 const ROWS_WITHOUT_SIZE = 30;
 /** Longest stretch of search or indexing work before the window gets a turn. */
 const SLICE_MS = 10;
+/** Fields searched between looks at the clock (a long field may hold thousands of characters). */
+const FIELDS_PER_STEP = 256;
+/**
+ * With more long text than this still to read once the short fields are
+ * searched (a library of a few thousand Papers with abstracts), the first rows
+ * are drawn before the rest is read; a smaller library is searched in one go.
+ */
+const EARLY_DRAW_UNITS = 2_000_000;
+/** Share of the Papers settled one by one for an early draw; with more, reading all is as quick. */
+const EARLY_SETTLE_SHARE = 0.25;
 
 let generation = 0;
 let lastBoxValue: string | null = null;
@@ -176,7 +187,10 @@ async function buildIndex(): Promise<LibraryIndex> {
   return ix;
 }
 
-async function searchScores(text: string, gen: number): Promise<SearchScores | null> {
+// Searches the indexes for `terms.text` and ranks `papers` by it. The short
+// fields are read first; when much long text remains, the first rows (which
+// the long fields can no longer change) are drawn before it is read.
+async function searchEntries(terms: SearchTerms, papers: readonly Paper[], gen: number): Promise<ResultEntry[] | null> {
   const report = (done: number, total: number) => {
     if (gen === generation) setStats(`Indexing ${Math.floor((100 * done) / total)}%...`);
   };
@@ -185,16 +199,40 @@ async function searchScores(text: string, gen: number): Promise<SearchScores | n
   if (progress === report) progress = null;
   if (gen !== generation) return null;
   const mod = await import('./search-index.ts');
-  const s = mod.startIndexSearch(ix, text);
+  const s = mod.startIndexSearch(ix, terms.text);
   let sliceStart = performance.now();
-  while (!mod.stepIndexSearch(s, 2000)) {
-    if (performance.now() - sliceStart > SLICE_MS) {
+  const run = async (stage: 'short' | 'bounds' | 'all'): Promise<boolean> => {
+    while (!mod.stepIndexSearch(s, FIELDS_PER_STEP, stage)) {
+      if (performance.now() - sliceStart > SLICE_MS) {
+        await nextTask();
+        if (gen !== generation) return false;
+        sliceStart = performance.now();
+      }
+    }
+    return true;
+  };
+  if (!(await run('short'))) return null;
+  if (mod.indexSearchRemaining(s) > EARLY_DRAW_UNITS) {
+    if (!(await run('bounds'))) return null;
+    const bounds = mod.indexSearchBounds(s);
+    const prefix = bounds && rankedPrefix(papers, bounds, terms, rowsToDraw(), papers.length * EARLY_SETTLE_SHARE);
+    if (prefix?.complete) return prefix.entries;
+    if (prefix?.entries.length) {
+      setStats(`Docs: ${papers.length} | Ready`);
+      drawList(prefix.entries, terms.text, false);
       await nextTask();
       if (gen !== generation) return null;
       sliceStart = performance.now();
     }
   }
-  return mod.indexSearchScores(s);
+  if (!(await run('all'))) return null;
+  return rankPapers(papers, mod.indexSearchScores(s), terms);
+}
+
+/** Rows a new search draws at first: those in view and the overscan below them. */
+function rowsToDraw(): number {
+  const height = el('libList')?.clientHeight ?? 0;
+  return height ? Math.ceil(height / ROW_HEIGHT) + OVERSCAN : ROWS_WITHOUT_SIZE;
 }
 
 function setStats(text: string): void {
@@ -206,7 +244,14 @@ function setStats(text: string): void {
  * Redraws the statistics and the list from the search box and the store.
  * Overlapping calls are allowed; the newest one started is the one drawn.
  */
-export async function renderLibrary(): Promise<void> {
+export function renderLibrary(): Promise<void> {
+  latestRender = redraw();
+  return latestRender;
+}
+
+let latestRender: Promise<void> = Promise.resolve();
+
+async function redraw(): Promise<void> {
   wire();
   const gen = ++generation;
   const raw = el<HTMLInputElement>('libSearch')?.value ?? '';
@@ -214,28 +259,42 @@ export async function renderLibrary(): Promise<void> {
   const terms = parseSearchTerms(raw);
   const papers = await listedPapers();
   if (gen !== generation) return;
-  let scores: SearchScores | null = null;
+  let entries: ResultEntry[] | null;
   if (isSearchText(terms.text)) {
-    scores = await searchScores(terms.text, gen);
-    if (scores === null || gen !== generation) return;
-  } else if (viewShown() && !index) {
-    // Build the indexes now, so the first key release finds them ready.
-    ensureIndex().catch((err) => debugLog(err instanceof Error ? err.message : String(err), 'err'));
+    entries = await searchEntries(terms, papers, gen);
+    if (entries === null || gen !== generation) return;
+  } else {
+    if (viewShown() && !index) {
+      // Build the indexes now, so the first key release finds them ready.
+      ensureIndex().catch((err) => debugLog(err instanceof Error ? err.message : String(err), 'err'));
+    }
+    entries = rankPapers(papers, null, terms);
   }
-  const entries = rankPapers(papers, scores, terms);
-  if (gen !== generation) return;
   setStats(`Docs: ${papers.length} | Ready`);
   drawList(entries, terms.text);
 }
 
-/** The Papers the list shows after its last redraw, in its order (the current search's result). */
-export function shownLibraryPapers(): readonly Paper[] {
+/**
+ * The Papers the list shows once its newest redraw is done, in its order (the
+ * current search's whole result, also when only its first rows are drawn yet).
+ */
+export async function shownLibraryPapers(): Promise<readonly Paper[]> {
+  for (let p = latestRender; ; p = latestRender) {
+    await p.catch(() => undefined);
+    if (p === latestRender) break;
+  }
   return shown ? shown.entries.map((e) => e.paper) : [];
 }
 
-function drawList(entries: readonly ResultEntry[], query: string): void {
+/**
+ * Draws the list; `complete` is false while only its first entries are known
+ * (the list says it is busy until the rest is drawn).
+ */
+function drawList(entries: readonly ResultEntry[], query: string, complete = true): void {
   const list = el('libList');
   if (!list) return;
+  if (complete) list.removeAttribute('aria-busy');
+  else list.setAttribute('aria-busy', 'true');
   const newQuery = query !== lastQuery;
   lastQuery = query;
   if (!entries.length) {

@@ -26,6 +26,104 @@ function textOf(v: unknown): string | null {
   return Array.isArray(v) ? v.join(',') : String(v);
 }
 
+function passesFilters(paper: Paper, terms: SearchTerms): boolean {
+  const { tag, year } = terms;
+  if (tag !== null) {
+    const tags = textOf(paper.tags);
+    if (tags === null || !tags.toLowerCase().includes(tag)) return false;
+  }
+  return year === null || Number(paper.year) > year;
+}
+
+/** A search's bounds on each Paper's score while it runs (see indexSearchBounds). */
+export interface RankBounds {
+  bound(id: string): { readonly lower: number | undefined; readonly upper: number; readonly exact: boolean };
+  settle(id: string): void;
+}
+
+/** The first entries of a ranking, and whether they are all of it. */
+export interface RankedPrefix {
+  readonly entries: ResultEntry[];
+  readonly complete: boolean;
+}
+
+/**
+ * The first entries of the ranking `rankPapers` will give once the search is
+ * done, at least `n` of them (fewer only when they are all), from the
+ * bounds of a running search. The order is by score, then newest first, so a
+ * Paper's place is the pair (score, position among the newest-first Papers).
+ * The Papers that may take one of the first n places are settled, best
+ * first, until every other Paper is known to come after the n-th; null when
+ * that would settle more than `maxSettle` Papers (finishing the search costs
+ * about as much).
+ */
+export function rankedPrefix(
+  newestFirst: readonly Paper[],
+  bounds: RankBounds,
+  terms: SearchTerms,
+  n: number,
+  maxSettle: number,
+): RankedPrefix | null {
+  const papers: Paper[] = [];
+  const lowers: number[] = [];
+  const uppers: number[] = [];
+  const exact: boolean[] = [];
+  for (const paper of newestFirst) {
+    if (!passesFilters(paper, terms)) continue;
+    const b = bounds.bound(paper.id);
+    if (b.lower === undefined) continue;
+    papers.push(paper);
+    lowers.push(b.lower);
+    uppers.push(b.upper);
+    exact.push(b.exact);
+  }
+  const count = papers.length;
+  // The n-th best place any Paper is sure to reach: [score, position], or none.
+  const nthPlace = (): [number, number] => {
+    if (count < n) return [Infinity, count];
+    const order = Array.from({ length: count }, (_, i) => i);
+    order.sort((a, b) => uppers[a] - uppers[b] || a - b);
+    const j = order[n - 1];
+    return [uppers[j], j];
+  };
+  const before = (score: number, i: number, [s, j]: [number, number]) => score < s || (score === s && i <= j);
+  // Unsettled Papers, best lower bound first.
+  const open = Array.from({ length: count }, (_, i) => i).filter((i) => !exact[i]);
+  open.sort((a, b) => lowers[a] - lowers[b] || a - b);
+  let place = nthPlace();
+  let settled = 0;
+  for (let at = 0; at < open.length;) {
+    // Settle in batches, then see whether the n-th place has moved up.
+    const batchEnd = Math.min(open.length, at + 64);
+    let any = false;
+    for (; at < batchEnd; at++) {
+      const i = open[at];
+      if (!before(lowers[i], i, place)) {
+        at = open.length;
+        break;
+      }
+      if (++settled > maxSettle) return null;
+      bounds.settle(papers[i].id);
+      const b = bounds.bound(papers[i].id);
+      lowers[i] = b.lower ?? Infinity;
+      uppers[i] = b.upper;
+      exact[i] = true;
+      any = true;
+    }
+    if (any) place = nthPlace();
+  }
+  const entries: ResultEntry[] = [];
+  let complete = true;
+  for (let i = 0; i < count; i++) {
+    if (lowers[i] === Infinity) continue; // settled: not found after all
+    if (exact[i] && before(uppers[i], i, place)) entries.push({ paper: papers[i], score: uppers[i] });
+    else complete = false;
+  }
+  // Stable: equal scores keep the newest-first order.
+  entries.sort((a, b) => a.score - b.score);
+  return { entries, complete };
+}
+
 /**
  * The list's entries: the Papers (newest first) that the scores name, best
  * score first with ties newest first, or all of them with the unfiltered
@@ -36,14 +134,9 @@ export function rankPapers(
   scores: { get(id: string): number | undefined } | null,
   terms: SearchTerms,
 ): ResultEntry[] {
-  const { tag, year } = terms;
   const entries: ResultEntry[] = [];
   for (const paper of newestFirst) {
-    if (tag !== null) {
-      const tags = textOf(paper.tags);
-      if (tags === null || !tags.toLowerCase().includes(tag)) continue;
-    }
-    if (year !== null && !(Number(paper.year) > year)) continue;
+    if (!passesFilters(paper, terms)) continue;
     if (scores === null) entries.push({ paper, score: UNFILTERED_SCORE });
     else {
       const score = scores.get(paper.id);

@@ -2,8 +2,18 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import Fuse from 'fuse.js';
 import type { Paper } from '../workspace/paper.ts';
-import { applyStoreChange, buildLibraryIndex, searchLibraryIndex, fuzzyPattern, FUZZY_PATTERN_MAX } from './search-index.ts';
-import { rankPapers, FULL_TEXT_ONLY_SCORE } from './ranking.ts';
+import {
+  applyStoreChange,
+  buildLibraryIndex,
+  searchLibraryIndex,
+  fuzzyPattern,
+  FUZZY_PATTERN_MAX,
+  startIndexSearch,
+  stepIndexSearch,
+  indexSearchBounds,
+  indexSearchScores,
+} from './search-index.ts';
+import { rankPapers, rankedPrefix, FULL_TEXT_ONLY_SCORE } from './ranking.ts';
 import { createFuzzyStore, fuzzyRecord, fuzzySearch, putFuzzyRecord, FUZZY_KEYS } from './fuzzy-match.ts';
 import { foldText } from './text-fold.ts';
 import { parseSearchTerms } from './search-terms.ts';
@@ -309,4 +319,52 @@ test('long search texts: the matcher sees the first words, the full-text index a
   // "zebra" lies far beyond the matcher's part; the full-text index still finds it.
   const hits = searchLibraryIndex(ix, `${'lorem '.repeat(2000)}zebra`);
   assert.ok(hits.get('S2-2') !== undefined);
+});
+
+test('the first rows drawn before the long fields are read are the first rows of the finished ranking', () => {
+  const r = rng(31);
+  let early = 0;
+  for (let round = 0; round < 8; round++) {
+    // Long abstracts and notes (read last) beside short titles, authors and tags.
+    const papers = Array.from({ length: 120 }, (_, i) => {
+      const p = randomPaper(r, `E-${round}-${i}`) as unknown as Record<string, unknown>;
+      if (r() < 0.8) p.abstract = randomText(r, 160) + ' ' + randomText(r, 160);
+      return p as unknown as Paper;
+    });
+    const newestFirst = [...papers].sort((a, b) => (b.timestamp as number) - (a.timestamp as number));
+    const ix = buildLibraryIndex(papers);
+    for (let q = 0; q < 30; q++) {
+      const terms = parseSearchTerms((r() < 0.15 ? 'tag:graph ' : r() < 0.15 ? 'year:>2010 ' : '') + randomQuery(r, papers));
+      if (!terms.text.trim()) continue;
+      const full = () => {
+        const s = startIndexSearch(ix, terms.text);
+        stepIndexSearch(s);
+        return rankPapers(newestFirst, indexSearchScores(s), terms);
+      };
+      const s = startIndexSearch(ix, terms.text);
+      stepIndexSearch(s, Infinity, 'bounds');
+      const bounds = indexSearchBounds(s);
+      const n = 1 + Math.floor(r() * 12);
+      const prefix = bounds && rankedPrefix(newestFirst, bounds, terms, n, Infinity);
+      // The search goes on from where the early draw left it.
+      stepIndexSearch(s);
+      const finished = rankPapers(newestFirst, indexSearchScores(s), terms);
+      const expected = full().map((e) => [e.paper.id, e.score]);
+      assert.deepEqual(
+        finished.map((e) => [e.paper.id, e.score]),
+        expected,
+      );
+      if (!prefix) continue;
+      early++;
+      const what = `${JSON.stringify(terms.text)} n=${n}`;
+      assert.ok(prefix.entries.length >= Math.min(n, expected.length), `${what}: at least n rows`);
+      assert.deepEqual(
+        prefix.entries.map((e) => [e.paper.id, e.score]),
+        expected.slice(0, prefix.entries.length),
+        what,
+      );
+      assert.equal(prefix.complete, prefix.entries.length === expected.length, `${what}: complete`);
+    }
+  }
+  assert.ok(early > 100, `early rows were tried (${early} times)`);
 });

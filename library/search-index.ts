@@ -12,10 +12,26 @@ import {
   removeFuzzyRecord,
   startFuzzySearch,
   stepFuzzySearch,
+  unsettledUnits,
+  hasRecordBounds,
+  recordBounds,
+  settleRecord,
+  recordSlot,
+  compilePattern,
+  maxErrors,
   type FuzzySearch,
+  type SearchStage,
   type FuzzyStore,
 } from './fuzzy-match.ts';
-import { createFullTextIndex, putFullText, removeFullText, searchFullText, type FullTextIndex } from './full-text.ts';
+import {
+  createFullTextIndex,
+  putFullText,
+  removeFullText,
+  searchFullText,
+  papersHolding,
+  parseFullTextQuery,
+  type FullTextIndex,
+} from './full-text.ts';
 import { FULL_TEXT_ONLY_SCORE } from './ranking.ts';
 
 /** Both indexes over the same Papers. */
@@ -103,15 +119,88 @@ export function startIndexSearch(ix: LibraryIndex, text: string): IndexSearch {
 }
 
 /**
- * Advances the search by about `fields` field texts; true when done. If the
- * index changed since the search started, the search starts over.
+ * Advances the search by about `fields` field texts towards `stage`; true when
+ * there. If the index changed since the search started, the search starts over.
  */
-export function stepIndexSearch(s: IndexSearch, fields = Infinity): boolean {
+export function stepIndexSearch(s: IndexSearch, fields = Infinity, stage: SearchStage = 'all'): boolean {
   if (s.version !== s.ix.version) {
     s.version = s.ix.version;
     s.fuzzy = startFuzzySearch(s.ix.fuzzy, fuzzyPattern(s.text));
   }
-  return stepFuzzySearch(s.fuzzy, fields);
+  return stepFuzzySearch(s.fuzzy, fields, stage);
+}
+
+/** Code units of text the search has still to read. */
+export function indexSearchRemaining(s: IndexSearch): number {
+  return s.version === s.ix.version ? unsettledUnits(s.fuzzy) : Infinity;
+}
+
+/** What is known of a Paper's score before its search is done. */
+export interface ScoreBound {
+  /** Lowest score it may get; undefined when it is certainly not found. */
+  readonly lower: number | undefined;
+  /** Highest score it may get; Infinity when it may not be found. */
+  readonly upper: number;
+  /** Whether lower and upper are its score (or it is certainly not found). */
+  readonly exact: boolean;
+}
+
+/** Bounds of each Paper's score while a search runs, and a way to settle one Paper now. */
+export interface ScoreBounds {
+  bound(id: string): ScoreBound;
+  settle(id: string): void;
+}
+
+const NOT_FOUND: ScoreBound = { lower: undefined, upper: Infinity, exact: true };
+
+/**
+ * Bounds of a search whose short fields are done, for drawing the best
+ * entries before the long fields are read; null when the search text is too
+ * long for bounds or the index changed. Valid until the index changes.
+ */
+export function indexSearchBounds(s: IndexSearch): ScoreBounds | null {
+  if (s.version !== s.ix.version || !hasRecordBounds(s.fuzzy)) return null;
+  const fuzzy = s.fuzzy;
+  const fullText = searchFullText(s.ix.fullText, s.text);
+  const certain = certainFuzzyHits(s);
+  return {
+    bound(id) {
+      const slot = recordSlot(fuzzy, id);
+      if (slot === undefined) return NOT_FOUND;
+      const b = recordBounds(fuzzy, slot);
+      const listed = fullText.has(id);
+      if (b.exact) {
+        if (b.lo !== NO_HIT) return { lower: b.lo, upper: b.lo, exact: true };
+        return listed ? { lower: FULL_TEXT_ONLY_SCORE, upper: FULL_TEXT_ONLY_SCORE, exact: true } : NOT_FOUND;
+      }
+      // A fuzzy hit scores the same with or without the full-text index; else
+      // the full-text index alone gives its fixed score, and a fuzzy score is at most 1.
+      if (b.hi !== Infinity) return { lower: b.lo, upper: b.hi, exact: false };
+      if (certain.has(id)) return { lower: b.lo, upper: 1, exact: false };
+      if (listed) return { lower: Math.min(b.lo, FULL_TEXT_ONLY_SCORE), upper: 1, exact: false };
+      return { lower: b.lo, upper: Infinity, exact: false };
+    },
+    settle(id) {
+      const slot = recordSlot(fuzzy, id);
+      if (slot !== undefined) settleRecord(fuzzy, slot);
+    },
+  };
+}
+
+/**
+ * Papers the fuzzy matcher is sure to find, known from the full-text index
+ * alone: a field holding a word that is part of the pattern lies within
+ * (pattern length - word length) edits of it.
+ */
+function certainFuzzyHits(s: IndexSearch): Set<string> {
+  const out = new Set<string>();
+  const pattern = compilePattern(fuzzyPattern(s.text)).text;
+  const slack = maxErrors(pattern.length);
+  for (const w of parseFullTextQuery(s.text).loose) {
+    if (pattern.length - w.length > slack || !pattern.includes(w)) continue;
+    for (const id of papersHolding(s.ix.fullText, w)) out.add(id);
+  }
+  return out;
 }
 
 /** Paper id → score of one search; undefined for Papers it did not find. */

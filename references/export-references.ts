@@ -18,7 +18,7 @@ const FORMATS: Record<ExportFormat, { write: (p: readonly Paper[]) => string; ex
 export async function exportReferences(format: ExportFormat, scope: ExportScope): Promise<void> {
   const f = FORMATS[format];
   // The whole library in id order; a search in the order the list shows it.
-  const papers = scope === 'library' ? await readAllPapers() : shownLibraryPapers();
+  const papers = scope === 'library' ? await readAllPapers() : await shownLibraryPapers();
   if (!papers.length) {
     showToast('Nothing to export.');
     return;

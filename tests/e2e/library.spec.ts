@@ -176,3 +176,43 @@ test('a large library is drawn in view only, yet every row is reached by scrolli
   await expect(page.locator('.lib-row').first()).toContainText('Top Match');
   await expect(page.locator('.lib-row mark').first()).toHaveText('Paper number 1234');
 });
+
+test('a library with long abstracts shows its first rows early, and they stay when the whole result is drawn', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  // Abstracts of about 1,000 characters: enough long text for the early draw.
+  const filler = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ';
+  const many: Rec[] = Array.from({ length: 3000 }, (_, i) => ({
+    id: `S2-${String(i).padStart(5, '0')}`,
+    title: i % 7 === 0 ? `Neural retrieval study ${i}` : `Paper number ${i}`,
+    author: i % 11 === 0 ? 'Neuralis' : 'Batch',
+    abstract: filler.repeat(11) + (i % 5 === 0 ? 'neural retrieval' : 'graphs'),
+    timestamp: 10_000 + i,
+  }));
+  await seed(page, many);
+  await page.locator('#nav-library').click();
+  await expect(page.locator('#libStats')).toHaveText('Docs: 3000 | Ready');
+  // Every drawing of the list while it changes: its rows' ids and whether it was busy.
+  await page.evaluate(() => {
+    const list = document.getElementById('libList')!;
+    const w = window as unknown as { draws: Array<{ busy: boolean; ids: string[] }> };
+    w.draws = [];
+    new MutationObserver(() => {
+      const ids = [...list.querySelectorAll<HTMLElement>('.lib-row')]
+        .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+        .map((r) => r.dataset.id!);
+      w.draws.push({ busy: list.getAttribute('aria-busy') === 'true', ids });
+    }).observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
+  });
+  await search(page, 'neural retr');
+  await expect(page.locator('#libList')).not.toHaveAttribute('aria-busy', 'true');
+  await expect(page.locator('.lib-row').first()).toContainText('Neural retrieval study');
+  const draws = await page.evaluate(() => (window as unknown as { draws: Array<{ busy: boolean; ids: string[] }> }).draws);
+  const early = draws.find((d) => d.busy && d.ids.length);
+  const last = draws[draws.length - 1];
+  expect(early, 'the first rows were drawn before the whole result').toBeTruthy();
+  expect(last.busy).toBe(false);
+  expect(last.ids.slice(0, early!.ids.length)).toEqual(early!.ids);
+});

@@ -79,11 +79,22 @@ export function rankedPrefix(
   }
   const count = papers.length;
   // The n-th best place any Paper is sure to reach: [score, position], or none.
+  // One pass keeping the n best places in order (n is a screenful, the library is large).
   const nthPlace = (): [number, number] => {
     if (count < n) return [Infinity, count];
-    const order = Array.from({ length: count }, (_, i) => i);
-    order.sort((a, b) => uppers[a] - uppers[b] || a - b);
-    const j = order[n - 1];
+    const best: number[] = [];
+    for (let i = 0; i < count; i++) {
+      const u = uppers[i];
+      if (best.length === n) {
+        const last = best[n - 1];
+        if (u >= uppers[last]) continue; // equal scores: the later position comes after
+        best.pop();
+      }
+      let k = best.length;
+      while (k > 0 && uppers[best[k - 1]] > u) k--;
+      best.splice(k, 0, i);
+    }
+    const j = best[n - 1];
     return [uppers[j], j];
   };
   const before = (score: number, i: number, [s, j]: [number, number]) => score < s || (score === s && i <= j);

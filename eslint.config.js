@@ -19,10 +19,13 @@ const RAW_SINKS = [
   { selector: "CallExpression[callee.property.name='createContextualFragment']", message: 'No raw HTML sinks.' },
 ];
 
+// Kernel modules without DOM or store, which node's unit tests load as they are.
+const PURE_KERNEL = ['text-fold.ts'];
+
 // A folder may import another subsystem only through its index.ts.
 function otherInternals(self) {
   return SUBSYSTEMS.concat(['workspace']).filter((d) => d !== self).map((d) => ({
-    group: [`../${d}/*`, `!../${d}/index.ts`],
+    group: [`../${d}/*`, `!../${d}/index.ts`, ...(d === 'workspace' ? PURE_KERNEL.map((f) => `!../workspace/${f}`) : [])],
     message: `Import ${d}/ only through its index.ts.`,
     // Types carry no coupling at run time; pure modules take them from where they are defined.
     allowTypeImports: true,

@@ -14,7 +14,7 @@
 // a query has phrases a Paper must hold every phrase, and its loose words add
 // nothing. A lone quotation mark is ignored.
 
-import { foldText } from './text-fold.ts';
+import { foldText } from '../workspace/text-fold.ts';
 
 const WORD = /[\p{L}\p{N}\p{M}_\u200c]+/gu;
 

@@ -18,7 +18,7 @@
 // of them must occur unchanged), with Myers' bit-vector algorithm; where the
 // pieces are short and everywhere, one pass over the whole field is cheaper.
 
-import { foldText } from './text-fold.ts';
+import { foldText } from '../workspace/text-fold.ts';
 
 export const FUZZY_KEYS = ['title', 'author', 'abstract', 'notes', 'tags'] as const;
 export const FUZZY_THRESHOLD = 0.4;

@@ -15,7 +15,7 @@ import {
 } from './search-index.ts';
 import { rankPapers, rankedPrefix, FULL_TEXT_ONLY_SCORE } from './ranking.ts';
 import { createFuzzyStore, fuzzyRecord, fuzzySearch, putFuzzyRecord, FUZZY_KEYS } from './fuzzy-match.ts';
-import { foldText } from './text-fold.ts';
+import { foldText } from '../workspace/text-fold.ts';
 import { parseSearchTerms } from './search-terms.ts';
 
 function rng(seed: number): () => number {

@@ -3,28 +3,11 @@
 // search: Arabic yeh and kaf count as their Persian forms, Persian and
 // Arabic-Indic digits as ASCII digits.
 
-const FOLD = new Map<number, string>([
-  [0x064a, '\u06cc'],
-  [0x0649, '\u06cc'],
-  [0x0643, '\u06a9'],
-]);
-for (let d = 0; d < 10; d++) {
-  FOLD.set(0x06f0 + d, String(d));
-  FOLD.set(0x0660 + d, String(d));
-}
+import { foldText } from '../workspace/text-fold.ts';
 
 /** `s` in lower case, with the Persian letter forms and digits folded. */
 export function foldForFilter(s: string): string {
-  const lower = s.toLowerCase();
-  let out = '';
-  let from = 0;
-  for (let i = 0; i < lower.length; i++) {
-    const f = FOLD.get(lower.charCodeAt(i));
-    if (f === undefined) continue;
-    out += lower.slice(from, i) + f;
-    from = i + 1;
-  }
-  return from === 0 ? lower : out + lower.slice(from);
+  return foldText(s.toLowerCase());
 }
 
 /** What a filter is compared with: the folded title, author and tags, one per line. */

@@ -7,7 +7,7 @@
 # Prints figures only.
 #
 #   bash bench/startup.sh [--marks]
-#   RUNS=9 LUMEO_PROBE_B=path/to/other-probe bash bench/startup.sh   # also times a second build
+#   RUNS=9 LUMEO_PROBE_B=path/to/probe[:path/to/another…] bash bench/startup.sh   # also times other builds
 #
 # The host is measured through lumeo-dravo-probe: the product's code plus a page-world script
 # that reports when the view is drawn. --marks then prints where the page's start goes in
@@ -85,9 +85,21 @@ pss_mib() {
 }
 
 
+# CPU time (user + system) a process tree has used so far, in ms: on a busy machine it moves
+# far less than the time on the clock, so it tells builds apart where the clock cannot.
+cpu_ms() {
+    local total=0 pid ticks hz
+    hz=$(getconf CLK_TCK)
+    for pid in $(descendants "$1"); do
+        ticks=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0)
+        total=$((total + ${ticks:-0}))
+    done
+    echo $((total * 1000 / hz))
+}
+
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
 
-# One start of a probe build: "ms PSS" on stdout. Arguments after the build go to the probe.
+# One start of a probe build: "ms PSS-MiB CPU-ms" on stdout. Arguments after the build go to the probe.
 host_run() { # probe args…
     local out=$work/host.out start pid ready kids
     : >"$out"
@@ -96,7 +108,7 @@ host_run() { # probe args…
     pid=$!
     wait_line "$out" '^READY ' 1 60 "$pid" || { kill "$pid" 2>/dev/null; echo "host never drew its first view" >&2; return 1; }
     ready=$(sed -n 's/^READY //p' "$out" | head -n1)
-    echo "$((ready - start)) $(pss_mib "$pid")"
+    echo "$((ready - start)) $(pss_mib "$pid") $(cpu_ms "$pid")"
     kids=$(descendants "$pid")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
@@ -129,7 +141,7 @@ browser_run() {
         return 1
     }
     ready=$(grep '^READY ' "$work/server.out" | tail -n1 | cut -d' ' -f2)
-    echo "$((ready - start)) $(pss_mib "$pid")"
+    echo "$((ready - start)) $(pss_mib "$pid") $(cpu_ms "$pid")"
     kids=$(descendants "$pid")
     kill -- -"$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -155,35 +167,45 @@ marks_run() {
 names=("Lumeo Dravo (WebKit)" "host, trivial page")
 commands=("host_run $probe" "host_run $probe --fixture-page")
 if [[ -n $probe_b ]]; then
-    names+=("second build (WebKit)")
-    commands+=("host_run $probe_b")
+    IFS=: read -ra others <<<"$probe_b"
+    for b in "${others[@]}"; do
+        names+=("$(basename "$b") (WebKit)")
+        commands+=("host_run $b")
+    done
 fi
 if [[ -x $chromium ]]; then
     names+=("Chromium app mode")
     commands+=("browser_run")
 fi
 
-declare -A times mems
+declare -A times mems cpus
 for ((c = 0; c < ${#names[@]}; c++)); do ${commands[c]} >/dev/null; done # warm-up: file cache, first-run folders
 for ((i = 0; i < runs; i++)); do
     for ((c = 0; c < ${#names[@]}; c++)); do
-        line=$(${commands[c]}) || line="NaN NaN"
-        times[$c]+="${line% *} "
-        mems[$c]+="${line#* } "
+        line=$(${commands[c]}) || line="NaN NaN NaN"
+        read -r t m u <<<"$line"
+        times[$c]+="$t "
+        mems[$c]+="$m "
+        cpus[$c]+="$u "
     done
 done
 
 med() { tr ' ' '\n' | grep -v '^$' | grep -v NaN | median; }
-printf '%-24s %12s %10s   %s\n' "start-up to first view" "median (ms)" "PSS (MiB)" "runs (ms), in turn"
+printf '%-24s %12s %10s %10s   %s\n' "start-up to first view" "median (ms)" "PSS (MiB)" "CPU (ms)" "runs (ms), in turn"
 for ((c = 0; c < ${#names[@]}; c++)); do
-    printf '%-24s %12s %10s   %s\n' "${names[c]}" "$(med <<<"${times[$c]}")" "$(med <<<"${mems[$c]}")" "${times[$c]}"
+    printf '%-24s %12s %10s %10s   %s\n' "${names[c]}" "$(med <<<"${times[$c]}")" "$(med <<<"${mems[$c]}")" \
+        "$(med <<<"${cpus[$c]}")" "${times[$c]}"
 done
 h=$(med <<<"${times[0]}")
 t=$(med <<<"${times[1]}")
 echo "the page over a trivial page (medians): $((h - t)) ms"
-if [[ -n $probe_b ]]; then
-    awk -v a="$h" -v b="$(med <<<"${times[2]}")" 'BEGIN { printf "ratio second build / host: %.2f\n", b / a }'
-fi
+hu=$(med <<<"${cpus[0]}")
+echo "the page over a trivial page (CPU medians): $((hu - $(med <<<"${cpus[1]}"))) ms"
+for ((c = 2; c < ${#names[@]}; c++)); do
+    [[ ${names[c]} == "Chromium app mode" ]] && continue
+    awk -v a="$h" -v b="$(med <<<"${times[$c]}")" -v ua="$hu" -v ub="$(med <<<"${cpus[$c]}")" -v n="${names[c]% (WebKit)}" \
+        'BEGIN { printf "ratio %s / host: time %.2f (%+d ms), CPU %.2f (%+d ms)\n", n, b / a, b - a, ub / ua, ub - ua }'
+done
 if [[ -x $chromium ]]; then
     last=$((${#names[@]} - 1))
     c_ms=$(med <<<"${times[$last]}")
@@ -192,7 +214,8 @@ if [[ -x $chromium ]]; then
     below=0
     for ((i = 0; i < runs; i++)); do [[ ${hs[i]} != NaN && ${cs[i]} != NaN ]] && ((hs[i] < cs[i])) && below=$((below + 1)); done
     awk -v h="$h" -v c="$c_ms" -v hm="$(med <<<"${mems[0]}")" -v cm="$(med <<<"${mems[$last]}")" \
-        'BEGIN { printf "ratio host/chromium: time %.2f, memory %.2f\n", h / c, hm / cm }'
+        -v hu="$hu" -v cu="$(med <<<"${cpus[$last]}")" \
+        'BEGIN { printf "ratio host/chromium: time %.2f, memory %.2f, CPU %.2f\n", h / c, hm / cm, hu / cu }'
     echo "host below Chromium in $below of $runs turns"
 else
     echo "Chromium not found at $chromium: no comparison"

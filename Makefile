@@ -55,7 +55,7 @@ test-e2e:
 test-webkit: host-tests
 	npm run --silent test:webkit
 
-# The start-up benchmark drives the host through the test probe.
+# Every benchmark in bench/ (bench/run.sh); the start-up and two-engine ones drive the host's test build.
 bench: host-tests
 	bash bench/run.sh
 

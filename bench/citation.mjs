@@ -1,5 +1,6 @@
 // Citation list and Skeleton benchmark, at 1,000 and 10,000 Papers: entering
-// the citation view and switching style until rows are painted (beside the
+// the citation view and switching style until rows are laid out and until
+// they are painted, printed apart (beside the
 // form first described, every row drawn on each drawing), "Copy" of every
 // row, "Compile Draft" onto a 50-page draft (beside rewriting the draft's
 // HTML) and drawing a Skeleton of 50 sections × 20 Papers. Prints figures;
@@ -38,13 +39,28 @@ try {
     await page.addScriptTag({ content: benchScript });
     await page.evaluate((n) => window.__bench.seed(n), n);
     console.log(`\n${n} Papers`);
-    const oe = line('enter the view → first rows painted, ours', await page.evaluate(() => window.__bench.oursEnter(8)));
-    const os = line('style button → first rows painted, ours', await page.evaluate(() => window.__bench.oursSwitch(8)));
-    const sd = line(
-      '  as first described (every row drawn)',
-      await page.evaluate((n) => window.__bench.specDraw(n > 5000 ? 4 : 8), n),
-    );
-    console.log(`  ratio: entering ${ratio(sd, oe)}, switching ${ratio(sd, os)}`);
+    const enter = await page.evaluate(() => window.__bench.oursEnter(8));
+    const sw = await page.evaluate(() => window.__bench.oursSwitch(8));
+    const spec = await page.evaluate((n) => window.__bench.specDraw(n > 5000 ? 4 : 8), n);
+    // "work" runs until the new rows are laid out; "painted" until the next frame, which moves
+    // in steps of the frame interval (16.7 ms at 60 Hz) and hides differences below it.
+    for (const key of ['work', 'painted']) {
+      const label = key === 'work' ? 'rows laid out' : 'next frame painted';
+      if (key === 'painted') console.log('  (painted figures move in steps of the frame interval, 16.7 ms)');
+      const oe = line(
+        `enter the view → ${label}, ours`,
+        enter.map((t) => t[key]),
+      );
+      const os = line(
+        `style button → ${label}, ours`,
+        sw.map((t) => t[key]),
+      );
+      const sd = line(
+        '  as first described (every row drawn)',
+        spec.map((t) => t[key]),
+      );
+      console.log(`  ratio (${key}): entering ${ratio(sd, oe)}, switching ${ratio(sd, os)}`);
+    }
     const c = await page.evaluate(() => window.__bench.copyAll(8));
     line(`Copy of ${n} ticked: the click's own work`, c.click);
     line('  until the clipboard has it', c.done);

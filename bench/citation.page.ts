@@ -34,14 +34,27 @@ function afterPaint(): Promise<void> {
   );
 }
 
-/** Resolves when `el` holds a node matching `sel` that was not there before (then after the next paint). */
-function whenNew(el: HTMLElement, sel: string, before: Element | null): Promise<void> {
+/** Work and painted times of one drawing, from the same start. */
+export interface Timing {
+  /** Until the new rows are laid out. */
+  work: number;
+  /** Until the next frame is painted: moves in steps of the frame interval. */
+  painted: number;
+}
+
+/**
+ * Resolves when `el` holds a node matching `sel` that was not there before,
+ * with the time from `t0` until then (its layout forced) and until the next paint.
+ */
+function whenNew(el: HTMLElement, sel: string, before: Element | null, t0: number): Promise<Timing> {
   return new Promise((resolve) => {
     const check = () => {
       const now = el.querySelector(sel);
       if (now && now !== before) {
         obs.disconnect();
-        void afterPaint().then(resolve);
+        void el.scrollHeight;
+        const work = performance.now() - t0;
+        void afterPaint().then(() => resolve({ work, painted: performance.now() - t0 }));
         return true;
       }
       return false;
@@ -65,24 +78,23 @@ export async function seed(n: number): Promise<void> {
 const list = () => q('#view-citation [data-part="cite-list"]');
 
 /** Ours: entering the view (from the search view, which draws nothing on entry) until rows are painted. */
-export async function oursEnter(rounds: number): Promise<number[]> {
-  const out: number[] = [];
+export async function oursEnter(rounds: number): Promise<Timing[]> {
+  const out: Timing[] = [];
   for (let i = 0; i < rounds; i++) {
     nav('search');
     await settle();
     const before = list().querySelector('.cite-row');
     const t0 = performance.now();
     nav('citation');
-    await whenNew(list(), '.cite-row', before);
-    out.push(performance.now() - t0);
+    out.push(await whenNew(list(), '.cite-row', before, t0));
     while (list().children.length < 2) await sleep(10);
   }
   return out;
 }
 
 /** Ours: a style button until the rows of the new style are painted. */
-export async function oursSwitch(rounds: number): Promise<number[]> {
-  const out: number[] = [];
+export async function oursSwitch(rounds: number): Promise<Timing[]> {
+  const out: Timing[] = [];
   const codes: CiteStyle[] = ['MLA', 'CHI', 'BIB', 'APA'];
   for (let i = 0; i < rounds; i++) {
     await settle();
@@ -90,15 +102,14 @@ export async function oursSwitch(rounds: number): Promise<number[]> {
     const b = q(`#view-citation [data-style="${codes[i % codes.length]}"]`);
     const t0 = performance.now();
     b.click();
-    await whenNew(list(), '.cite-row', before);
-    out.push(performance.now() - t0);
+    out.push(await whenNew(list(), '.cite-row', before, t0));
   }
   return out;
 }
 
 /** As first described: read the store, draw every row, replace the list's whole content. */
-export async function specDraw(rounds: number): Promise<number[]> {
-  const out: number[] = [];
+export async function specDraw(rounds: number): Promise<Timing[]> {
+  const out: Timing[] = [];
   const codes: CiteStyle[] = ['APA', 'MLA', 'CHI', 'BIB'];
   for (let i = 0; i < rounds; i++) {
     await settle();
@@ -132,8 +143,10 @@ export async function specDraw(rounds: number): Promise<number[]> {
       holder.append(row);
     }
     list().replaceChildren(holder);
+    void list().scrollHeight;
+    const work = performance.now() - t0;
     await afterPaint();
-    out.push(performance.now() - t0);
+    out.push({ work, painted: performance.now() - t0 });
   }
   return out;
 }

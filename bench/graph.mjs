@@ -11,20 +11,9 @@
 // drawing: the real engine's (WebKitGTK) figures come from its own suite.
 //
 //   node bench/graph.mjs [--build] [--sizes 500,1000,2000] [--frames 30] [--only links|frames|strokes|live]
-import { chromium } from '@playwright/test';
-import * as esbuild from 'esbuild';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer } from '../tests/fakes/server.mjs';
+import { arg, pageScript, sizesArg, startBench } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : (process.argv[i + 1] ?? '');
-};
-const sizes = (arg('--sizes') ?? '500,1000,2000').split(',').map(Number);
+const sizes = sizesArg('500,1000,2000');
 const frameCount = Number(arg('--frames') ?? 30);
 const only = arg('--only');
 const part = (name) => !only || only === name;
@@ -33,27 +22,12 @@ const corpora = [
   ['working', 'working library'],
 ];
 
-if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
-  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
-}
-const bundle = await esbuild.build({
-  entryPoints: [path.join(root, 'bench/graph.page.ts')],
-  bundle: true,
-  format: 'iife',
-  target: 'es2022',
-  write: false,
-  logLevel: 'warning',
-});
-const benchScript = bundle.outputFiles[0].text;
+const benchScript = await pageScript('graph.page.ts');
 const ms = (x) => `${x.toFixed(1)} ms`;
 const pct = (x) => `${(x * 100).toFixed(2)} %`;
 
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const bench = await startBench();
+const { origin, browser } = bench;
 async function freshPage() {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
@@ -159,6 +133,5 @@ try {
     }
   }
 } finally {
-  await browser.close();
-  server.close();
+  await bench.close();
 }

@@ -1,6 +1,11 @@
 // Library search benchmark: key release to list drawn, at 1,000 and 10,000
 // Papers, for the list as built beside the from-scratch way first described
-// (Fuse and Lunr built anew on every key release, every row drawn).
+// (Fuse and Lunr built anew on every key release, every row drawn), given the
+// list's own matching settings and the same key releases; it counts the key
+// releases for which both give the same list. Two figures per key release:
+// "work" runs to the new list laid out (script, style and layout), "painted"
+// to the next frame painted, which moves in steps of the frame interval
+// (16.7 ms at 60 Hz) and so hides differences below it.
 // Prints figures; asserts nothing. Uses the page in build/page (run
 // `node scripts/build-page.mjs` first, or pass --build).
 //
@@ -10,8 +15,6 @@ import { arg, pageScript, sizesArg, startBench } from './harness.mjs';
 const sizes = sizesArg('1000,10000');
 // Typed one character at a time, each word from an empty box.
 const WORDS = ['neural network', 'retrieval', 'یادگیری عصبی', 'kowalski', 'graph theory attention'];
-// The from-scratch way takes seconds per key release at 10,000: time a few.
-const SPEC_KEYS = { 1000: ['n', 'ne', 'neu', 'neur', 'neura', 'neural'], 10000: ['n', 'ne', 'neu'] };
 
 const benchScript = await pageScript('library-search.page.ts');
 
@@ -41,7 +44,8 @@ try {
     const [first] = await page.evaluate(() => window.__bench.ours(['x']));
     const indexed = Date.now() - t;
     const ours = await page.evaluate((w) => window.__bench.ours(w), WORDS);
-    const spec = await page.evaluate((q) => window.__bench.spec(q), SPEC_KEYS[n] ?? SPEC_KEYS[1000]);
+    const spec = await page.evaluate((w) => window.__bench.spec(w), WORDS);
+    const same = await page.evaluate((w) => window.__bench.compare(w), WORDS);
     const long = [200, 1000, 10000].map((len) => ('neural retrieval graph ' + 'lorem ipsum dolor '.repeat(len)).slice(0, len));
     const pasted = await page.evaluate((t) => window.__bench.pasted(t), long);
     const kept = stats((await page.evaluate((w) => window.__bench.keptFuse(w), WORDS)).map((x) => x.laidOut));
@@ -49,24 +53,27 @@ try {
     const op = stats(ours.map((x) => x.painted));
     const s = stats(spec.map((x) => x.laidOut));
     const sp = stats(spec.map((x) => x.painted));
-    console.log(`\n${n} Papers`);
+    const figures = (x) => `median ${ms(x.median)}, p90 ${ms(x.p90)}, max ${ms(x.max)}`;
+    console.log(`\n${n} Papers, ${o.n} key releases each`);
     console.log(`  library view first drawn:                 ${firstList} ms`);
     console.log(`  first key release (waits for indexes):    ${indexed} ms (list drawn ${ms(first.laidOut)} after the key)`);
+    console.log(`  work, key release → list laid out:`);
+    console.log(`    ours                                    ${figures(o)}`);
+    console.log(`    from scratch (Fuse + Lunr per release)  ${figures(s)}`);
+    console.log(`    ratio (from scratch / ours, medians)    ${(s.median / o.median).toFixed(0)}x`);
+    console.log(`  painted, key release → next frame painted (in steps of the frame interval, 16.7 ms):`);
+    console.log(`    ours                                    ${figures(op)}`);
+    console.log(`    from scratch                            ${figures(sp)}`);
     console.log(
-      `  ours, key release to list laid out:       median ${ms(o.median)}, p90 ${ms(o.p90)}, max ${ms(o.max)} over ${o.n} key releases`,
+      `  same list from both: ${same.same} of ${same.n} key releases` +
+        (same.differ.length ? ` (differ: ${same.differ.map((q) => JSON.stringify(q)).join(', ')})` : ''),
     );
-    console.log(`  ours, key release to next frame painted:  median ${ms(op.median)}, p90 ${ms(op.p90)}`);
-    console.log(
-      `  from scratch (Fuse + Lunr per release):   laid out median ${ms(s.median)}, p90 ${ms(s.p90)}; painted median ${ms(sp.median)} over ${s.n} key releases`,
-    );
-    console.log(
-      `  pasted queries of 200 / 1,000 / 10,000 characters, to list laid out: ${pasted.map((x) => ms(x.laidOut)).join(' / ')}`,
-    );
+    console.log(`  list drawn in the box matches the list's search code: ${same.drawn} of ${same.n} key releases`);
+    console.log(`  pasted queries of 200 / 1,000 / 10,000 characters, work: ${pasted.map((x) => ms(x.laidOut)).join(' / ')}`);
     console.log(
       `  Fuse with a kept index, matching alone:   median ${ms(kept.median)}, p90 ${ms(kept.p90)} over ${kept.n} key releases`,
     );
-    console.log(`  ratio (from scratch / ours, laid-out medians): ${(s.median / o.median).toFixed(0)}x`);
-    console.log(`  ratio (kept Fuse matching alone / ours whole key release, medians): ${(kept.median / o.median).toFixed(1)}x`);
+    console.log(`  ratio (kept Fuse matching alone / ours whole work, medians): ${(kept.median / o.median).toFixed(1)}x`);
     await context.close();
   }
 } finally {

@@ -2,13 +2,20 @@
 // release in the library's search box until the list is drawn, for the
 // list as built and for the way the list was first described (every key
 // release re-reads the library, builds a Fuse matcher and a Lunr index from
-// scratch and draws every row).
+// scratch and draws every row). The from-scratch form is given the list's
+// own matching settings, so both find the same Papers in the same order:
+// Fuse with ignoreLocation over the folded texts and the same pattern cut,
+// Lunr splitting words as the full-text index does with no stemming and no
+// stop words, and the list's own order and filters.
 
 import Fuse from 'fuse.js';
 import lunr from 'lunr';
 import { makeLibrary } from './library-search.corpus.ts';
 import { parseSearchTerms } from '../library/search-terms.ts';
 import { highlightText } from '../library/highlight.ts';
+import { foldText } from '../workspace/text-fold.ts';
+import { buildLibraryIndex, fuzzyPattern, searchLibraryIndex } from '../library/search-index.ts';
+import { isSearchText, rankPapers } from '../library/ranking.ts';
 import type { Paper } from '../workspace/paper.ts';
 
 type Store = {
@@ -39,7 +46,7 @@ interface Timing {
   complete: number;
 }
 
-/** Types `text` into the search box as one key release and times it. */
+/** Types `text` into the search box as one key stroke and times it to the list drawn. */
 function oursKeyRelease(text: string): Promise<Timing> {
   const box = document.getElementById('libSearch') as HTMLInputElement;
   const list = document.getElementById('libList')!;
@@ -60,41 +67,56 @@ function oursKeyRelease(text: string): Promise<Timing> {
       void painted.then((p) => resolve({ laidOut, painted: p, complete }));
     });
     mo.observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
+    // As typing does: the text changes, 'input' fires (the list redraws on it), then the key is released.
     box.value = text;
+    box.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: text.slice(-1) || null }));
     box.dispatchEvent(new KeyboardEvent('keyup', { key: text.slice(-1) }));
   });
 }
 
 const KEYS = ['title', 'author', 'abstract', 'notes', 'tags'];
+// The full-text index's word rule; Lunr tests its separator one character at a time.
+const NOT_WORD = /[^\p{L}\p{N}\p{M}_\u200c]/u;
 
-/** The list as first described, redrawn from scratch for `raw`, timed like ours. */
-async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing> {
+/** A Paper's searched fields folded as the list folds them (Fuse lower-cases by itself). */
+function foldedRecord(p: Paper): Record<string, unknown> {
+  const rec = p as unknown as Record<string, unknown>;
+  const out: Record<string, unknown> = { id: p.id };
+  const fold = (v: unknown): unknown => (typeof v === 'string' ? foldText(v) : Array.isArray(v) ? v.map(fold) : v);
+  for (const k of KEYS) out[k] = fold(rec[k]);
+  return out;
+}
+
+/** The list as first described, redrawn from scratch for `raw`, timed like ours; also gives the ids it listed. */
+async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing & { ids: string[] }> {
   const t0 = performance.now();
   const terms = parseSearchTerms(raw);
   const papers = await store().readNewestFirst();
-  const fuse = new Fuse(papers as Paper[], { keys: KEYS, threshold: 0.4, includeScore: true });
-  const index = lunr(function () {
-    this.ref('id');
-    for (const k of KEYS) this.field(k);
-    for (const p of papers) this.add(p);
-  });
-  let entries: Array<{ paper: Paper; score: number }>;
-  if (!terms.text) entries = papers.map((paper) => ({ paper, score: 1 }));
-  else {
-    const fuzzy = new Map(fuse.search(terms.text).map((h) => [h.item.id, h.score ?? 1]));
-    let full: string[] = [];
+  let scores: Map<string, number> | null = null;
+  if (isSearchText(terms.text)) {
+    const folded = papers.map(foldedRecord);
+    const fuse = new Fuse(folded, { keys: KEYS, threshold: 0.4, includeScore: true, ignoreLocation: true });
+    const separator = lunr.tokenizer.separator;
+    lunr.tokenizer.separator = NOT_WORD;
     try {
-      full = index.search(terms.text).map((h) => h.ref);
-    } catch {
-      full = [];
+      const index = lunr(function () {
+        this.pipeline.reset();
+        this.searchPipeline.reset();
+        this.ref('id');
+        for (const k of KEYS) this.field(k);
+        for (const p of folded) this.add(p);
+      });
+      const words = lunr.tokenizer(foldText(terms.text)).map(String);
+      const full = index.query((q) => {
+        for (const w of words) q.term(w, { presence: lunr.Query.presence.OPTIONAL, wildcard: lunr.Query.wildcard.NONE });
+      });
+      scores = new Map(full.map((h) => [h.ref, 0.5]));
+    } finally {
+      lunr.tokenizer.separator = separator;
     }
-    const hit = new Set([...fuzzy.keys(), ...full]);
-    entries = papers.filter((p) => hit.has(p.id)).map((paper) => ({ paper, score: fuzzy.get(paper.id) ?? 0.5 }));
-    entries.sort((a, b) => a.score - b.score);
+    for (const h of fuse.search(foldText(fuzzyPattern(terms.text)))) scores.set(h.item.id as string, h.score ?? 1);
   }
-  if (terms.tag !== null)
-    entries = entries.filter((e) => typeof e.paper.tags === 'string' && e.paper.tags.toLowerCase().includes(terms.tag!));
-  if (terms.year !== null) entries = entries.filter((e) => Number(e.paper.year) > terms.year!);
+  const entries = rankPapers(papers, scores, terms);
   const rows = entries.map(({ paper, score }) => {
     const row = document.createElement('div');
     row.className = 'lib-row';
@@ -118,8 +140,11 @@ async function specKeyRelease(raw: string, list: HTMLElement): Promise<Timing> {
   const laidOut = performance.now() - t0;
   await afterPaint();
   const painted = performance.now() - t0;
-  return { laidOut, painted, complete: painted };
+  return { laidOut, painted, complete: painted, ids: entries.map((e) => e.paper.id) };
 }
+
+// The from-scratch form's lists of its last run, by query, for `compare`.
+let specLists = new Map<string, string[]>();
 
 // The well-known fuzzy library with its index kept between key releases and
 // the same settings as the list (ignoreLocation), over the same folded texts:
@@ -175,12 +200,51 @@ Object.assign(window, {
       for (const q of keystrokes(words)) times.push(await keptFuseKeyRelease(q));
       return times;
     },
-    async spec(queries: string[]) {
+    /** The from-scratch form, for each key release of typing `words`. */
+    async spec(words: string[]) {
       // Drawn where the list is, with the list's styles, so layout costs the same.
       const list = document.getElementById('libList')!;
       const times: Timing[] = [];
-      for (const q of queries) times.push(await specKeyRelease(q, list));
+      specLists = new Map();
+      for (const q of keystrokes(words)) {
+        const { ids, ...t } = await specKeyRelease(q, list);
+        specLists.set(q, ids);
+        times.push(t);
+      }
       return times;
+    },
+    /**
+     * For each key release of typing `words`: whether the from-scratch form's
+     * last run listed the same Papers in the same order as the list's own
+     * search code, and whether the list drawn in the box shows that list
+     * (its length and the rows in view). Call after `spec`, with the box in view.
+     */
+    async compare(words: string[]) {
+      const papers = await store().readNewestFirst();
+      const ix = buildLibraryIndex(papers);
+      const box = document.getElementById('libSearch') as HTMLInputElement;
+      const list = document.getElementById('libList')!;
+      let same = 0;
+      let drawn = 0;
+      const differ: string[] = [];
+      const queries = keystrokes(words);
+      for (const q of queries) {
+        const terms = parseSearchTerms(q);
+        const scores = isSearchText(terms.text) ? searchLibraryIndex(ix, terms.text) : null;
+        const ours = rankPapers(papers, scores, terms).map((e) => e.paper.id);
+        const spec = specLists.get(q);
+        if (spec && spec.length === ours.length && spec.every((id, i) => id === ours[i])) same++;
+        else differ.push(q);
+        await oursKeyRelease('');
+        await oursKeyRelease(q);
+        const rows = [...list.querySelectorAll<HTMLElement>('.lib-row[data-id]')].sort(
+          (a, b) => parseFloat(a.style.top) - parseFloat(b.style.top),
+        );
+        const spacer = list.querySelector<HTMLElement>('.lib-spacer');
+        const count = spacer && rows.length ? Math.round(parseFloat(spacer.style.height) / parseFloat(rows[0].style.height)) : 0;
+        if (count === ours.length && rows.every((r, i) => r.dataset.id === ours[i])) drawn++;
+      }
+      return { n: queries.length, same, drawn, differ };
     },
   },
 });

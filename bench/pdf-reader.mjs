@@ -6,25 +6,15 @@
 // `node scripts/build-page.mjs` first, or pass --build).
 //
 //   node bench/pdf-reader.mjs [--build] [--runs 5] [--only memory] [--save DIR (writes the two PDFs and stops)]
-import { chromium } from '@playwright/test';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { PDFDocument, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState } from 'pdf-lib';
-import { startServer } from '../tests/fakes/server.mjs';
+import { arg, ensurePage, startBench } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name) => {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : (process.argv[i + 1] ?? '');
-};
 const RUNS = Number(arg('--runs') ?? 5);
 
-if (process.argv.includes('--build') || !existsSync(path.join(root, 'build/page/home.html'))) {
-  execFileSync(process.execPath, [path.join(root, 'scripts/build-page.mjs')], { stdio: 'inherit' });
-}
+ensurePage();
 
 async function textPdf(pages) {
   const doc = await PDFDocument.create();
@@ -98,18 +88,8 @@ if (arg('--save')) {
   process.exit(0);
 }
 
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--enable-precise-memory-info',
-    '--js-flags=--expose-gc',
-  ],
-});
+const bench = await startBench(['--enable-precise-memory-info', '--js-flags=--expose-gc']);
+const { origin, browser } = bench;
 
 async function freshReader() {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -284,6 +264,5 @@ try {
 } catch (err) {
   console.error('bench failed:', err);
 } finally {
-  await browser.close();
-  server.close();
+  await bench.close();
 }

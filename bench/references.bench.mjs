@@ -1,7 +1,7 @@
 // Reference import and duplicate finding at 2,000 and 10,000 BibTeX entries,
 // in Chromium. Prints, asserts nothing.
 //
-//   node scripts/build-page.mjs && node bench/references.bench.mjs [sizes…]
+//   node bench/references.bench.mjs [--build] [sizes…]
 //
 // "import" runs from the file's choice in "Import References" to the final
 // notice: reading, parsing, merging and the one-transaction write. "bulk
@@ -11,22 +11,18 @@
 // over the imported library. "longest task" is the longest page-thread task
 // over 50 ms during the work (0: none). Figures are medians, in milliseconds.
 // On a loaded machine every figure stretches; compare the ratio within one run.
-import { chromium } from '@playwright/test';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer } from '../tests/fakes/server.mjs';
+import { ensurePage, startBench } from './harness.mjs';
 
 const sizes = process.argv.slice(2).map(Number).filter(Boolean);
 const SIZES = sizes.length ? sizes : [2000, 10000];
 const RUNS = 3;
 const tmp = await mkdtemp(path.join(os.tmpdir(), 'lumeo-refs-bench-'));
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+ensurePage();
+const bench = await startBench();
+const { origin, browser } = bench;
 
 /** A BibTeX export of realistic shape: macros, accents, long abstracts, one in four Persian, one in twenty a second copy. */
 function makeBib(n) {
@@ -182,6 +178,5 @@ for (const n of SIZES) {
   console.log(`  with ${Math.floor(n / 20)} copies    ${f(dup.withCopies.ms)}   (${dup.withCopies.count})`);
 }
 
-await browser.close();
-server.close();
+await bench.close();
 await rm(tmp, { recursive: true, force: true });

@@ -1,7 +1,7 @@
 // Store and archive figures at 1,000 and 10,000 realistic Papers, in Chromium,
 // beside the engine's own figures for the same work. Prints, asserts nothing.
 //
-//   node scripts/build-page.mjs && node bench/store.bench.mjs [sizes…]
+//   node bench/store.bench.mjs [--build] [sizes…]
 //
 // Figures are medians of a few runs, in milliseconds. "engine" is the same work
 // done plainly: an IndexedDB getAll / index cursor / put in one transaction on
@@ -11,27 +11,28 @@
 // the longest page-thread task over 50 ms the engine reported during the work
 // (0: none); "first read after start" counts from the page's navigation, and
 // its longest task includes loading the page's own script.
-import { chromium } from '@playwright/test';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer } from '../tests/fakes/server.mjs';
+import { ensurePage, persistentContext, startFakes } from './harness.mjs';
 
 const sizes = process.argv.slice(2).map(Number).filter(Boolean);
 const SIZES = sizes.length ? sizes : [1000, 10000];
 // Runs of each write and load; their median is printed.
 const RUNS = 3;
 const tmp = await mkdtemp(path.join(os.tmpdir(), 'lumeo-bench-'));
-const server = await startServer(0);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+ensurePage();
+const fakes = await startFakes();
+const { origin } = fakes;
 
-/** A fresh Workspace with an empty library, plus the bench's page helpers. */
+/**
+ * A fresh Workspace with an empty library, plus the bench's page helpers.
+ * Each is a Chromium of its own with a new profile folder, so IndexedDB is
+ * written to disk as in the app; `context.close()` ends it and removes the folder.
+ */
 async function freshPage() {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const profile = await persistentContext({ acceptDownloads: true });
+  const { context } = profile;
   await context.addInitScript(() => {
     // Deterministic, realistic Papers: ~1,200-character abstracts, notes from
     // nothing to a few thousand characters, one in four in Persian.
@@ -97,11 +98,11 @@ async function freshPage() {
       return times[Math.floor(times.length / 2)];
     };
   });
-  const page = await context.newPage();
+  const { page } = profile;
   await page.goto(`${origin}/page/home.html`);
   await page.waitForFunction(() => !!window.__lumeo);
   await page.evaluate(() => window.__lumeo.countPapers());
-  return { context, page };
+  return { context: profile, page };
 }
 
 /** The engine alone: one transaction putting every record, and plain reads. */
@@ -161,7 +162,7 @@ async function engineFigures(n) {
   return { write, ...r };
 }
 
-/** One load of `file` into an empty library, through "Load Archive". */
+/** One load of `file` into an empty library, through "Load Archive", to its "Imported …" notice. */
 async function loadInto(file) {
   const fresh = await freshPage();
   await fresh.page.evaluate(() => {
@@ -176,7 +177,7 @@ async function loadInto(file) {
     );
     new MutationObserver(() => {
       const text = document.getElementById('toastMsg').textContent;
-      if (text === 'Imported!' && window.__load === undefined) {
+      if (/^Imported \d/.test(text) && window.__load === undefined) {
         window.__load = performance.now() - window.__t0;
         window.__loadStall = window.__stop();
       }
@@ -269,7 +270,7 @@ async function ourFigures(n) {
       { capture: true },
     );
     new MutationObserver((_, obs) => {
-      if (document.getElementById('toastMsg').textContent === 'Archive Saved') {
+      if (document.getElementById('toastMsg').textContent.startsWith('Archive Saved')) {
         window.__save = performance.now() - window.__t0;
         window.__saveStall = window.__stop();
         obs.disconnect();
@@ -283,7 +284,7 @@ async function ourFigures(n) {
   const save = await page.evaluate(() => ({ ms: window.__save, stall: window.__saveStall }));
   await context.close();
 
-  // Load the saved file into an empty library: choice to "Imported!".
+  // Load the saved file into an empty library: choice to the "Imported …" notice.
   const loads = [];
   for (let i = 0; i < RUNS; i++) loads.push(await loadInto(file));
   loads.sort((x, y) => x.ms - y.ms);
@@ -314,6 +315,5 @@ for (const n of SIZES) {
   row('archive load (choice→notice)', ours.load.ms, engine.write, ours.load.ms / engine.write, `${ours.load.stall} ms`);
   if (ours.load.count !== n) console.log(`  (load stored ${ours.load.count} of ${n})`);
 }
-await browser.close();
-server.close();
+fakes.close();
 await rm(tmp, { recursive: true, force: true });

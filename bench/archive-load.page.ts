@@ -14,38 +14,44 @@ const INDEX_LIST =
 /** Longest gaps seen between animation frames and between timer ticks, and the engine's long tasks where it reports them. */
 interface Stall {
   frameGap: number;
+  /** When the longest frame gap ended, in ms since the watch began. */
+  frameGapAt: number;
   timerGap: number;
   longTask: number;
 }
+
+const TICK_MS = 10;
 
 /** Starts watching the window; the returned function stops and gives the longest gaps. */
 function watchStalls(): () => Stall {
   let running = true;
   let frameGap = 0;
+  let frameGapAt = 0;
   let timerGap = 0;
-  let lastFrame = performance.now();
+  const began = performance.now();
+  let lastFrame = began;
   let lastTick = lastFrame;
   const frame = (t: number): void => {
     if (!running) return;
     const now = Math.max(t, performance.now());
-    frameGap = Math.max(frameGap, now - lastFrame);
+    if (now - lastFrame > frameGap) {
+      frameGap = now - lastFrame;
+      frameGapAt = now - began;
+    }
     lastFrame = now;
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
-  // Ticks through a message channel: not clamped like nested timers, still queued behind every task.
-  const ch = new MessageChannel();
-  let ticks = 0;
-  ch.port1.onmessage = () => {
+  // A timer every 10 ms: fine enough for a 50 ms threshold, and light, so the
+  // watching takes no noticeable share of the machine from the engine's writer.
+  const tick = (): void => {
     if (!running) return;
     const now = performance.now();
     timerGap = Math.max(timerGap, now - lastTick);
     lastTick = now;
-    // A timer every few ticks, so the loop does not starve the engine's own tasks.
-    if (++ticks % 4) ch.port2.postMessage(null);
-    else setTimeout(() => ch.port2.postMessage(null), 1);
+    setTimeout(tick, TICK_MS);
   };
-  ch.port2.postMessage(null);
+  setTimeout(tick, TICK_MS);
   const longTasks: number[] = [];
   let po: PerformanceObserver | null = null;
   try {
@@ -58,13 +64,16 @@ function watchStalls(): () => Stall {
   return () => {
     running = false;
     const end = performance.now();
-    frameGap = Math.max(frameGap, end - lastFrame);
+    if (end - lastFrame > frameGap) {
+      frameGap = end - lastFrame;
+      frameGapAt = end - began;
+    }
     timerGap = Math.max(timerGap, end - lastTick);
     if (po) {
       longTasks.push(...po.takeRecords().map((e) => e.duration));
       po.disconnect();
     }
-    return { frameGap, timerGap, longTask: po ? Math.max(0, ...longTasks) : Number.NaN };
+    return { frameGap, frameGapAt, timerGap, longTask: po ? Math.max(0, ...longTasks) : Number.NaN };
   };
 }
 
@@ -164,7 +173,7 @@ async function bulkWrite(n: number, how: 'dexie' | 'idb'): Promise<{ ms: number;
 Object.assign(window, {
   __archiveBench: {
     arm,
-    result: () => (failure ? { failure } : result && { ...result, trace: (window as any).__trace }),
+    result: () => (failure ? { failure } : result),
     bulkWrite,
   },
 });

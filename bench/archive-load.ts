@@ -33,6 +33,7 @@ const ENGINES = argOf('--engines', 'webkit,chromium').split(',');
 
 interface Stall {
   frameGap: number;
+  frameGapAt: number;
   timerGap: number;
   longTask: number;
 }
@@ -108,7 +109,6 @@ async function inWebKit(n: number, file: string): Promise<Run> {
         n,
         how,
       );
-    if (process.argv.includes('--trace')) console.log('webkit', JSON.stringify((load as any).trace));
     return { load, dexie: await bulk('dexie'), idb: await bulk('idb') };
   } finally {
     await app.quit();
@@ -133,7 +133,6 @@ async function inChromium(n: number, file: string, origin: string): Promise<Run>
     await page.setInputFiles('#fileInput', file);
     await page.waitForFunction(() => (window as any).__archiveBench.result(), null, { timeout: LONG });
     const load = checked(await page.evaluate(() => (window as any).__archiveBench.result())) as LoadResult;
-    if (process.argv.includes('--trace')) console.log('chromium', JSON.stringify((load as any).trace));
     const bulk = (how: string) => page.evaluate(([n, how]) => (window as any).__archiveBench.bulkWrite(n, how), [n, how] as const);
     return { load, dexie: await bulk('dexie'), idb: await bulk('idb') };
   } finally {
@@ -179,7 +178,8 @@ function report(n: number, bytes: number, by: Record<string, Run[]>): void {
     for (const r of by[e])
       console.log(
         `    ${e.padEnd(10)} ${r.load.loadMs.toFixed(0)} / ${r.dexie.ms.toFixed(0)} / ${r.idb.ms.toFixed(0)}   ` +
-          `${r.load.stall.frameGap.toFixed(0)} / ${r.load.stall.timerGap.toFixed(0)} ms`,
+          `${r.load.stall.frameGap.toFixed(0)} / ${r.load.stall.timerGap.toFixed(0)} ms` +
+          ` (frame gap ending at ${r.load.stall.frameGapAt.toFixed(0)} ms); after the notice ${r.load.after.frameGap.toFixed(0)} ms`,
       );
 }
 

@@ -84,7 +84,8 @@ function wire(): void {
   onPapersChanged(() => {
     if (queued) return;
     queued = true;
-    queueMicrotask(() => {
+    // In a task of its own: the change may be a large one whose applying took a while already.
+    void nextTask().then(() => {
       queued = false;
       void renderLibrary();
     });

@@ -98,7 +98,10 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
 async function loadRecords(file: Blob, progress: (done: number) => void): Promise<number> {
   const source = archiveRecords(new Uint8Array(await file.arrayBuffer()));
   try {
-    return await bulkUpsertOwnedFrom(source.next, () => progress(source.share()));
+    const count = await bulkUpsertOwnedFrom(source.next, () => progress(source.share()));
+    // The notice and the library view in a task of their own, after the one that applied the change.
+    await nextTask();
+    return count;
   } catch (err) {
     // A bad file is reported as such even when the write failed before reaching the fault.
     if (err !== notAnArchive && (await readsToEnd(source))) throw err;

@@ -117,12 +117,12 @@ export function putRecords(m: Mirror, records: readonly Paper[]): void {
       m.byId.set(r.id, r);
       added.push(r);
     }
-    // An id given twice in one change: the later record wins, and is listed once.
-    const winners = new Map<string, Paper>();
-    for (const r of added) if (m.byId.get(r.id) === r) winners.set(r.id, r);
-    const fresh = [...winners.values()];
+    // An id given twice in one change: the later record wins, listed once
+    // (the same record given twice ends up side by side once in order).
+    let fresh = added.filter((r) => m.byId.get(r.id) === r);
     if (!inOrder(fresh, byId)) fresh.sort(byId);
     const kept = replaced.size ? m.ordered.filter((p) => !replaced.has(p)) : m.ordered;
+    if (kept.length + fresh.length > m.byId.size) fresh = fresh.filter((r, i) => r !== fresh[i - 1]);
     m.ordered = merged(kept, fresh, byId);
     m.newest = null;
     return;

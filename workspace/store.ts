@@ -32,6 +32,8 @@ const CHANNEL = `${DB_NAME}-papers`;
 const BULK_SLICE_MS = 8;
 // Records per request when the whole table is read.
 const READ_SLICE = 250;
+// Ids in one change announced at once; a larger change is announced in a task of its own.
+const ANNOUNCE_AT_ONCE = 64;
 
 let db: Db | null = null;
 let channel: BroadcastChannel | null = null;
@@ -157,12 +159,19 @@ function committed(puts: readonly Paper[], deletedIds: readonly string[]): void 
     putRecords(mirror, puts);
     removeIds(mirror, deletedIds);
   }
-  const ids = [...puts.map((p) => p.id), ...deletedIds];
-  try {
-    if (ids.length) channel?.postMessage({ ids } satisfies Announcement);
-  } catch {
-    // A closed channel only means no other page is listening.
-  }
+  const announce = (): void => {
+    const ids = [...puts.map((p) => p.id), ...deletedIds];
+    try {
+      if (ids.length) channel?.postMessage({ ids } satisfies Announcement);
+    } catch {
+      // A closed channel only means no other page is listening.
+    }
+  };
+  // Copying a large list of ids into the message takes a while: done in a task
+  // of its own, so the one that applies the change stays short. Other pages
+  // read the records back from the engine, so the delay changes nothing they see.
+  if (puts.length + deletedIds.length > ANNOUNCE_AT_ONCE) setTimeout(announce, 0);
+  else announce();
   if (puts.length) emit({ kind: 'upsert', papers: puts });
   if (deletedIds.length) emit({ kind: 'delete', ids: deletedIds });
 }

@@ -92,7 +92,11 @@ async function inWebKit(n: number, file: string): Promise<Run> {
     await driver.manage().setTimeouts({ script: LONG });
     await driver.executeScript(benchScript);
     await driver.executeScript("window.nav('library')");
-    await eventually('library drawn', () => driver.findElement(By.css('#libStats')).getText(), (t) => t === 'Docs: 0 | Ready');
+    await eventually(
+      'library drawn',
+      () => driver.findElement(By.css('#libStats')).getText(),
+      (t) => t === 'Docs: 0 | Ready',
+    );
     await driver.executeScript('window.__archiveBench.arm(arguments[0])', n);
     await driver.findElement(By.css('#fileInput')).sendKeys(file);
     const load = checked(
@@ -133,7 +137,8 @@ async function inChromium(n: number, file: string, origin: string): Promise<Run>
     await page.setInputFiles('#fileInput', file);
     await page.waitForFunction(() => (window as any).__archiveBench.result(), null, { timeout: LONG });
     const load = checked(await page.evaluate(() => (window as any).__archiveBench.result())) as LoadResult;
-    const bulk = (how: string) => page.evaluate(([n, how]) => (window as any).__archiveBench.bulkWrite(n, how), [n, how] as const);
+    const bulk = (how: string) =>
+      page.evaluate(([n, how]) => (window as any).__archiveBench.bulkWrite(n, how), [n, how] as const);
     return { load, dexie: await bulk('dexie'), idb: await bulk('idb') };
   } finally {
     await context.close();
@@ -151,9 +156,13 @@ const ratio = (a: number, b: number) => (Number.isNaN(a) || Number.isNaN(b) ? ' 
 
 function report(n: number, bytes: number, by: Record<string, Run[]>): void {
   const engines = Object.keys(by);
-  console.log(`\n${n} Papers (${(bytes / 1e6).toFixed(1)} MB), ${RUNS} runs per engine; medians, stalls are the longest of all runs`);
+  console.log(
+    `\n${n} Papers (${(bytes / 1e6).toFixed(1)} MB), ${RUNS} runs per engine; medians, stalls are the longest of all runs`,
+  );
   const col = (s: string) => s.padEnd(24);
-  console.log(`  ${col('')}${engines.map((e) => e.padEnd(16)).join('')}${engines.length === 2 ? `${engines[0]} / ${engines[1]}` : ''}`);
+  console.log(
+    `  ${col('')}${engines.map((e) => e.padEnd(16)).join('')}${engines.length === 2 ? `${engines[0]} / ${engines[1]}` : ''}`,
+  );
   const line = (label: string, f: (r: Run) => number, agg: (xs: number[]) => number = median) => {
     const v = engines.map((e) => agg(by[e].map(f)));
     console.log(`  ${col(label)}${v.map((x) => ms(x).padEnd(16)).join('')}${v.length === 2 ? ratio(v[0], v[1]) : ''}`);
@@ -171,7 +180,9 @@ function report(n: number, bytes: number, by: Record<string, Run[]>): void {
   console.log('  load / bulk write (Dexie), per run:');
   for (const e of engines) {
     const rs = by[e].map((r) => r.load.loadMs / r.dexie.ms);
-    console.log(`    ${e.padEnd(10)} ${rs.map((x) => `${x.toFixed(2)}x`).join('  ')}   median ${median(rs).toFixed(2)}x   (goal ≤ 1.10x)`);
+    console.log(
+      `    ${e.padEnd(10)} ${rs.map((x) => `${x.toFixed(2)}x`).join('  ')}   median ${median(rs).toFixed(2)}x   (goal ≤ 1.10x)`,
+    );
   }
   console.log('  runs (load / Dexie / IndexedDB ms, longest frame / tick gap during the load):');
   for (const e of engines)

@@ -186,7 +186,8 @@ async function buildIndex(): Promise<LibraryIndex> {
       return;
     }
     const items = change.kind === 'upsert' ? change.papers : change.ids;
-    for (const item of items) touched.add(typeof item === 'string' ? item : item.id);
+    // Only the build needs to know; once it is done, a large change is noted at no cost.
+    if (index !== ix) for (const item of items) touched.add(typeof item === 'string' ? item : item.id);
     if (!run && items.length <= INDEX_AT_ONCE) {
       mod.applyStoreChange(ix, change);
       return;

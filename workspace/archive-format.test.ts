@@ -108,8 +108,11 @@ test('a text arriving in pieces reads exactly as the same text in one piece', as
 });
 
 test('file bytes read record by record as the whole text reads, or end in notAnArchive', async () => {
-  const drain = (bytes: Uint8Array) => {
-    const source = archiveRecords(bytes);
+  // Pieces of every size down to a single byte, so characters and elements are split everywhere.
+  const drain = (bytes: Uint8Array, size = 5) => {
+    const pieces: Uint8Array[] = [];
+    for (let at = 0; at < bytes.length; at += size) pieces.push(bytes.subarray(at, at + size));
+    const source = archiveRecords(pieces);
     const out: Paper[] = [];
     for (let r = source.next(); r !== null; r = source.next()) out.push(r);
     assert.equal(source.share(), 1);
@@ -124,13 +127,24 @@ test('file bytes read record by record as the whole text reads, or end in notAnA
     );
     // Decoding drops a leading byte-order mark, as reading a file as text does.
     if (text.startsWith('\ufeff')) continue;
-    if (good) assert.deepEqual(drain(encode(text)), good, text);
-    else assert.throws(() => drain(encode(text)), (e) => e === notAnArchive, JSON.stringify(text));
+    for (const size of [1, 3, 1 << 20]) {
+      if (good) assert.deepEqual(drain(encode(text), size), good, text);
+      else
+        assert.throws(
+          () => drain(encode(text), size),
+          (e) => e === notAnArchive,
+          JSON.stringify(text),
+        );
+    }
   }
   assert.deepEqual(drain(encode('\ufeff[{"id":"a"}]')), [{ id: 'a' }]);
   // Large enough to be decoded in several steps, with characters of two, three and four bytes on every boundary.
-  const records = Array.from({ length: 20000 }, (_, i) => ({ id: `S2-${i}`, title: `ادبیات فارسی ${i} — 𝒳 ${'é'.repeat(i % 7)}` }));
+  const records = Array.from({ length: 20000 }, (_, i) => ({
+    id: `S2-${i}`,
+    title: `ادبیات فارسی ${i} — 𝒳 ${'é'.repeat(i % 7)}`,
+  }));
   const text = JSON.stringify(records);
   assert.ok(encode(text).length > 3 * 262144);
-  assert.deepEqual(drain(encode(text)), records);
+  assert.deepEqual(drain(encode(text), 1 << 20), records);
+  assert.deepEqual(drain(encode(text), 100_003), records);
 });

@@ -263,15 +263,18 @@ export interface RecordSource {
 const DECODE_STEP = 1 << 18;
 
 /**
- * The records of an archive file's bytes (UTF-8, a leading byte-order mark
- * dropped), decoded and parsed only as far as they are asked for, each step
- * short and synchronous, so a writer can ask for the next ones while its
- * transaction is open.
+ * The records of an archive file's bytes, given as consecutive pieces (UTF-8,
+ * a leading byte-order mark dropped), decoded and parsed only as far as they
+ * are asked for, each step short and synchronous, so a writer can ask for the
+ * next ones while its transaction is open.
  */
-export function archiveRecords(bytes: Uint8Array): RecordSource {
+export function archiveRecords(pieces: readonly Uint8Array[]): RecordSource {
   const decoder = new TextDecoder('utf-8');
   const reader = elementReader();
+  const total = pieces.reduce((n, p) => n + p.length, 0);
+  let piece = 0;
   let at = 0;
+  let read = 0;
   return {
     next(): Paper | null {
       for (;;) {
@@ -279,17 +282,22 @@ export function archiveRecords(bytes: Uint8Array): RecordSource {
         if (r === END) return null;
         if (r === BAD) throw notAnArchive;
         if (r !== NEED_TEXT) return r;
-        if (at >= bytes.length) {
+        while (piece < pieces.length && at >= pieces[piece].length) {
+          piece++;
+          at = 0;
+        }
+        if (piece >= pieces.length) {
           const tail = decoder.decode();
           if (tail) reader.feed(tail);
           else reader.end();
           continue;
         }
-        const step = bytes.subarray(at, at + DECODE_STEP);
+        const step = pieces[piece].subarray(at, at + DECODE_STEP);
         at += step.length;
+        read += step.length;
         reader.feed(decoder.decode(step, { stream: true }));
       }
     },
-    share: () => (bytes.length ? at / bytes.length : 1),
+    share: () => (total ? read / total : 1),
   };
 }

@@ -96,7 +96,11 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
 // Stores the file's records and resolves with their count; rejects with the
 // message to show when the file is bad or the write fails.
 async function loadRecords(file: Blob, progress: (done: number) => void): Promise<number> {
-  const source = archiveRecords(new Uint8Array(await file.arrayBuffer()));
+  // Read a megabyte at a time: the whole file in one read holds the page still while it is copied.
+  const pieces: Uint8Array[] = [];
+  for (let at = 0; at < file.size; at += READ_STEP)
+    pieces.push(new Uint8Array(await file.slice(at, at + READ_STEP).arrayBuffer()));
+  const source = archiveRecords(pieces);
   try {
     const count = await bulkUpsertOwnedFrom(source.next, () => progress(source.share()));
     // The notice and the library view in a task of their own, after the one that applied the change.

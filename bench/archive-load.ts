@@ -12,7 +12,7 @@ import { chromium } from '@playwright/test';
 import * as esbuild from 'esbuild';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import os, { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startApp, eventually, By } from '../tests/webkit/harness.ts';
@@ -150,7 +150,10 @@ const median = (xs: number[]) => {
   const s = xs.filter((x) => !Number.isNaN(x)).sort((a, b) => a - b);
   return s.length ? s[Math.floor((s.length - 1) / 2)] : Number.NaN;
 };
-const max = (xs: number[]) => Math.max(...xs.filter((x) => !Number.isNaN(x)));
+const max = (xs: number[]) => {
+  const s = xs.filter((x) => !Number.isNaN(x));
+  return s.length ? Math.max(...s) : Number.NaN;
+};
 const ms = (x: number) => (Number.isNaN(x) ? '     –   ' : `${x.toFixed(0).padStart(6)} ms`);
 const ratio = (a: number, b: number) => (Number.isNaN(a) || Number.isNaN(b) ? '   –' : `${(a / b).toFixed(2)}x`);
 
@@ -164,7 +167,8 @@ function report(n: number, bytes: number, by: Record<string, Run[]>): void {
     `  ${col('')}${engines.map((e) => e.padEnd(16)).join('')}${engines.length === 2 ? `${engines[0]} / ${engines[1]}` : ''}`,
   );
   const line = (label: string, f: (r: Run) => number, agg: (xs: number[]) => number = median) => {
-    const v = engines.map((e) => agg(by[e].map(f)));
+    // A figure the engine does not report arrives as null.
+    const v = engines.map((e) => agg(by[e].map((r) => f(r) ?? Number.NaN)));
     console.log(`  ${col(label)}${v.map((x) => ms(x).padEnd(16)).join('')}${v.length === 2 ? ratio(v[0], v[1]) : ''}`);
   };
   line('load (to the notice)', (r) => r.load.loadMs);
@@ -172,10 +176,11 @@ function report(n: number, bytes: number, by: Record<string, Run[]>): void {
   line('bulk write, Dexie', (r) => r.dexie.ms);
   line('bulk write, IndexedDB', (r) => r.idb.ms);
   line('stall: frame gap', (r) => r.load.stall.frameGap, max);
-  line('stall: tick gap', (r) => r.load.stall.timerGap, max);
+  line('stall: tick gap (10 ms)', (r) => r.load.stall.timerGap, max);
   line('stall: long task', (r) => r.load.stall.longTask, max);
   line('after notice: frame gap', (r) => r.load.after.frameGap, max);
   line('after notice: tick gap', (r) => r.load.after.timerGap, max);
+  console.log('  ("after notice": until the list shows every Paper and the window has been quiet for 0.5 s)');
   line('Dexie write: tick gap', (r) => r.dexie.stall.timerGap, max);
   console.log('  load / bulk write (Dexie), per run:');
   for (const e of engines) {
@@ -211,6 +216,13 @@ try {
       if (by.chromium) by.chromium.push(await inChromium(n, file, origin));
     }
     report(n, Buffer.byteLength(text), by);
+    // Stalls are wall-clock gaps: on a machine busy with other work they include waiting for a processor.
+    console.log(
+      `  load average of the machine: ${os
+        .loadavg()
+        .map((x) => x.toFixed(1))
+        .join(' ')}`,
+    );
   }
 } finally {
   server.close();

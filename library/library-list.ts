@@ -56,6 +56,8 @@ const FIELDS_PER_STEP = 256;
 const EARLY_DRAW_UNITS = 2_000_000;
 /** Share of the Papers settled one by one for an early draw; with more, reading all is as quick. */
 const EARLY_SETTLE_SHARE = 0.25;
+/** Papers in one store change that are indexed at once; a larger change is indexed in slices. */
+const INDEX_AT_ONCE = 64;
 
 let generation = 0;
 let lastBoxValue: string | null = null;
@@ -78,6 +80,8 @@ let lastQuery: string | null = null;
 
 let index: LibraryIndex | null = null;
 let building: Promise<LibraryIndex> | null = null;
+// Set while a large store change is being indexed in slices.
+let catchingUp: Promise<void> | null = null;
 let progress: ((done: number, total: number) => void) | null = null;
 
 function wire(): void {
@@ -91,7 +95,8 @@ function wire(): void {
   onPapersChanged(() => {
     if (queued) return;
     queued = true;
-    queueMicrotask(() => {
+    // In a task of its own: the change may be a large one whose applying took a while already.
+    void nextTask().then(() => {
       queued = false;
       void renderLibrary();
     });
@@ -142,12 +147,12 @@ function viewShown(): boolean {
 // Builds the indexes over the library, in slices, once; later store changes
 // are applied as they happen. A reset of the store drops them.
 function ensureIndex(): Promise<LibraryIndex> {
-  if (index) return Promise.resolve(index);
+  if (index) return catchingUp ? catchingUp.then(ensureIndex) : Promise.resolve(index);
   building ??= buildIndex().catch((err) => {
     building = null;
     throw err;
   });
-  return building;
+  return building.then(ensureIndex);
 }
 
 async function buildIndex(): Promise<LibraryIndex> {
@@ -156,16 +161,53 @@ async function buildIndex(): Promise<LibraryIndex> {
   // Papers changed while the build runs are already indexed in their new form.
   const touched = new Set<string>();
   let stale = false;
+  // Changes not applied yet, oldest first (a Paper to index, or the id of one
+  // removed). A large change, such as an archive load, would hold the window
+  // still for seconds if indexed at once; it is indexed in slices instead, and
+  // searches wait for it.
+  let backlog: Array<Paper | string> = [];
+  let run: Promise<void> | null = null;
+  const catchUp = async (): Promise<void> => {
+    let sliceStart = performance.now();
+    for (let i = 0; i < backlog.length && !stale; i++) {
+      const item = backlog[i];
+      if (typeof item === 'string') mod.unindexPaper(ix, item);
+      else mod.indexPaper(ix, item);
+      if ((i & 15) === 15 && performance.now() - sliceStart > SLICE_MS) {
+        progress?.(i + 1, backlog.length);
+        await nextTask();
+        sliceStart = performance.now();
+      }
+    }
+    // In the same step as the last item, so a change arriving now starts a new run.
+    backlog = [];
+    if (catchingUp === run) catchingUp = null;
+    run = null;
+  };
   const stop = onPapersChanged((change) => {
-    if (change.kind === 'upsert') change.papers.forEach((p) => touched.add(p.id));
-    if (change.kind === 'delete') change.ids.forEach((id) => touched.add(id));
-    if (!mod.applyStoreChange(ix, change)) {
+    if (change.kind === 'reset') {
       stale = true;
       stop();
+      backlog = [];
+      catchingUp = null;
       if (index === ix) {
         index = null;
         building = null;
       }
+      return;
+    }
+    const items = change.kind === 'upsert' ? change.papers : change.ids;
+    // Only the build needs to know; once it is done, a large change is noted at no cost.
+    if (index !== ix) for (const item of items) touched.add(typeof item === 'string' ? item : item.id);
+    if (!run && items.length <= INDEX_AT_ONCE) {
+      mod.applyStoreChange(ix, change);
+      return;
+    }
+    for (const item of items) backlog.push(item);
+    if (!run) {
+      // Started after this step, so `run` is set before the run can end.
+      run = Promise.resolve().then(catchUp);
+      catchingUp = run;
     }
   });
   const papers = await listedPapers();

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serializeArchive, parseArchive, parseArchiveStream } from './archive-format.ts';
+import { serializeArchive, parseArchive, parseArchiveStream, archiveRecords, notAnArchive } from './archive-format.ts';
 import type { Paper } from './paper.ts';
 
 // Pause on every element, so the sliced paths are the ones under test.
@@ -105,4 +105,46 @@ test('a text arriving in pieces reads exactly as the same text in one piece', as
     // A valid archive is read piece by piece only; the whole text is wanted just for a verdict on a bad one.
     if (VALID.includes(text)) assert.equal(wholeAsked, 0, text);
   }
+});
+
+test('file bytes read record by record as the whole text reads, or end in notAnArchive', async () => {
+  // Pieces of every size down to a single byte, so characters and elements are split everywhere.
+  const drain = (bytes: Uint8Array, size = 5) => {
+    const pieces: Uint8Array[] = [];
+    for (let at = 0; at < bytes.length; at += size) pieces.push(bytes.subarray(at, at + size));
+    const source = archiveRecords(pieces);
+    const out: Paper[] = [];
+    for (let r = source.next(); r !== null; r = source.next()) out.push(r);
+    assert.equal(source.share(), 1);
+    return out;
+  };
+  const encode = (text: string) => new TextEncoder().encode(text);
+  const shapes = ['{"id":"a"}', '[{"id":"a"},{"id":42}]', '[{"id":"a"},null]', '["S2-1"]', '[{"id":""}]'];
+  for (const text of [...VALID, ...NOT_JSON, ...shapes]) {
+    const good = await parseArchive(text).then(
+      (v) => v,
+      () => null,
+    );
+    // Decoding drops a leading byte-order mark, as reading a file as text does.
+    if (text.startsWith('\ufeff')) continue;
+    for (const size of [1, 3, 1 << 20]) {
+      if (good) assert.deepEqual(drain(encode(text), size), good, text);
+      else
+        assert.throws(
+          () => drain(encode(text), size),
+          (e) => e === notAnArchive,
+          JSON.stringify(text),
+        );
+    }
+  }
+  assert.deepEqual(drain(encode('\ufeff[{"id":"a"}]')), [{ id: 'a' }]);
+  // Large enough to be decoded in several steps, with characters of two, three and four bytes on every boundary.
+  const records = Array.from({ length: 20000 }, (_, i) => ({
+    id: `S2-${i}`,
+    title: `ادبیات فارسی ${i} — 𝒳 ${'é'.repeat(i % 7)}`,
+  }));
+  const text = JSON.stringify(records);
+  assert.ok(encode(text).length > 3 * 262144);
+  assert.deepEqual(drain(encode(text), 1 << 20), records);
+  assert.deepEqual(drain(encode(text), 100_003), records);
 });

@@ -135,6 +135,73 @@ function elementEnd(text: string, i: number): number {
 /** How a parse lets the page breathe; see SlicedWork. */
 export type ParseWork = Omit<SlicedWork, 'onProgress'>;
 
+// What an element reader hands back besides a record.
+const NEED_TEXT = Symbol('need text');
+const END = Symbol('end');
+const BAD = Symbol('bad');
+
+/**
+ * Reads an archive text arriving in pieces, one element at a time: `read`
+ * gives the next record, NEED_TEXT when the text so far ends inside one
+ * (`feed` the next piece, or call `end` when there is none), END after the
+ * closing bracket, or BAD when the text is not a valid archive (ask the
+ * whole-text parser for its verdict).
+ */
+function elementReader() {
+  let buf = '';
+  let pos = 0;
+  let ended = false;
+  let count = 0;
+  let state: 'open' | 'first' | 'element' | 'tail' = 'open';
+  // The next character that is not white space (pos left on it), or -1 when the text so far is used up.
+  const peek = (): number => {
+    pos = skipSpace(buf, pos);
+    return pos < buf.length ? buf.charCodeAt(pos) : -1;
+  };
+  const read = (): Paper | typeof NEED_TEXT | typeof END | typeof BAD => {
+    for (;;) {
+      if (state === 'element') {
+        const end = elementEnd(buf, pos);
+        if (end === NEED_MORE) return ended ? BAD : NEED_TEXT;
+        if (end < 0) return BAD;
+        let value: unknown;
+        try {
+          value = JSON.parse(buf.slice(pos, end));
+        } catch {
+          return BAD;
+        }
+        if (elementProblem(value, ++count)) return BAD;
+        state = buf.charCodeAt(end) === 0x5d ? 'tail' : 'element';
+        pos = end + 1;
+        return value as Paper;
+      }
+      const c = peek();
+      if (c < 0) return ended ? (state === 'tail' ? END : BAD) : NEED_TEXT;
+      if (state === 'tail') return BAD;
+      if (state === 'open') {
+        if (c !== 0x5b) return BAD;
+        pos++;
+        state = 'first';
+      } else if (c === 0x5d) {
+        pos++;
+        state = 'tail';
+      } else {
+        state = 'element';
+      }
+    }
+  };
+  return {
+    read,
+    feed(piece: string): void {
+      buf = buf.slice(pos) + piece;
+      pos = 0;
+    },
+    end(): void {
+      ended = true;
+    },
+  };
+}
+
 /**
  * The Papers of an archive text, checked whole before anything is stored: the
  * text must be JSON, a list, and every element an object with a non-empty
@@ -164,52 +231,73 @@ export async function parseArchiveStream(
 ): Promise<Paper[]> {
   const tick = slicer(work);
   const source = pieces[Symbol.asyncIterator]();
-  let buf = '';
-  let pos = 0;
-  let ended = false;
-  const more = async (): Promise<boolean> => {
-    if (ended) return false;
-    const next = await source.next();
-    if (next.done) {
-      ended = true;
-      return false;
-    }
-    buf = buf.slice(pos) + next.value;
-    pos = 0;
-    return true;
-  };
-  // The next character that is not white space (pos left on it), or NaN at the end.
-  const nextChar = async (): Promise<number> => {
-    for (;;) {
-      pos = skipSpace(buf, pos);
-      if (pos < buf.length) return buf.charCodeAt(pos);
-      if (!(await more())) return Number.NaN;
-    }
-  };
-  const verdict = async (): Promise<Paper[]> => parseWhole(await whole());
-
-  if ((await nextChar()) !== 0x5b) return verdict();
-  pos++;
+  const reader = elementReader();
   const out: Paper[] = [];
-  if ((await nextChar()) === 0x5d) {
-    pos++;
-    return Number.isNaN(await nextChar()) ? out : verdict();
-  }
   for (;;) {
-    let end = elementEnd(buf, pos);
-    while (end === NEED_MORE && (await more())) end = elementEnd(buf, pos);
-    if (end < 0) return verdict();
-    let value: unknown;
-    try {
-      value = JSON.parse(buf.slice(pos, end));
-    } catch {
-      return verdict();
+    const r = reader.read();
+    if (r === END) return out;
+    if (r === BAD) return parseWhole(await whole());
+    if (r === NEED_TEXT) {
+      const next = await source.next();
+      if (next.done) reader.end();
+      else reader.feed(next.value);
+      continue;
     }
-    if (elementProblem(value, out.length + 1)) return verdict();
-    out.push(value as Paper);
-    const closed = buf.charCodeAt(end) === 0x5d;
-    pos = end + 1;
-    if (closed) return Number.isNaN(await nextChar()) ? out : verdict();
+    out.push(r);
     await tick(0);
   }
+}
+
+/** Thrown by an archive's record source when the text is not a valid archive; the whole-text parser gives the verdict. */
+export const notAnArchive = new Error('The file is not a valid archive');
+
+/** Records handed out one at a time, on demand; see archiveRecords. */
+export interface RecordSource {
+  /** The next record, or null after the last; throws notAnArchive on a text that is not a valid archive. */
+  next(): Paper | null;
+  /** Share of the text read so far (0..1). */
+  share(): number;
+}
+
+// Bytes decoded at a time: decoding a whole large file at once holds the page still.
+const DECODE_STEP = 1 << 18;
+
+/**
+ * The records of an archive file's bytes, given as consecutive pieces (UTF-8,
+ * a leading byte-order mark dropped), decoded and parsed only as far as they
+ * are asked for, each step short and synchronous, so a writer can ask for the
+ * next ones while its transaction is open.
+ */
+export function archiveRecords(pieces: readonly Uint8Array[]): RecordSource {
+  const decoder = new TextDecoder('utf-8');
+  const reader = elementReader();
+  const total = pieces.reduce((n, p) => n + p.length, 0);
+  let piece = 0;
+  let at = 0;
+  let read = 0;
+  return {
+    next(): Paper | null {
+      for (;;) {
+        const r = reader.read();
+        if (r === END) return null;
+        if (r === BAD) throw notAnArchive;
+        if (r !== NEED_TEXT) return r;
+        while (piece < pieces.length && at >= pieces[piece].length) {
+          piece++;
+          at = 0;
+        }
+        if (piece >= pieces.length) {
+          const tail = decoder.decode();
+          if (tail) reader.feed(tail);
+          else reader.end();
+          continue;
+        }
+        const step = pieces[piece].subarray(at, at + DECODE_STEP);
+        at += step.length;
+        read += step.length;
+        reader.feed(decoder.decode(step, { stream: true }));
+      }
+    },
+    share: () => (total ? read / total : 1),
+  };
 }

@@ -1,7 +1,14 @@
 // Archive save and load: the whole library as one compact JSON file.
 
-import { readAllPapers, bulkUpsertOwnedPapers } from './store.ts';
-import { serializeArchive, parseArchiveStream, nextTask } from './archive-format.ts';
+import { readAllPapers, bulkUpsertOwnedPapers, bulkUpsertOwnedFrom } from './store.ts';
+import {
+  serializeArchive,
+  archiveRecords,
+  notAnArchive,
+  validateArchive,
+  nextTask,
+  type RecordSource,
+} from './archive-format.ts';
 import { showToast, nav } from './frame.ts';
 import { downloadBlob } from './download.ts';
 import type { Paper } from './paper.ts';
@@ -61,29 +68,13 @@ export async function exportLumeo(): Promise<void> {
   else showToast(`Error: the archive could not be saved (${outcome.error})`);
 }
 
-// Share of a load's progress taken by reading and checking the file; storing it takes the rest.
-const READ_SHARE = 0.3;
-
 /**
- * The file's text as UTF-8 (a leading byte-order mark dropped), a megabyte at
- * a time: decoding 40 MB in one go, or joining it into one string, holds the
- * page still for a good part of a second.
- */
-async function* readInSteps(file: Blob, onProgress: (done: number) => void): AsyncGenerator<string> {
-  const decoder = new TextDecoder('utf-8');
-  for (let at = 0; at < file.size; at += READ_STEP) {
-    const bytes = await file.slice(at, at + READ_STEP).arrayBuffer();
-    onProgress(Math.min(1, (at + READ_STEP) / file.size));
-    yield decoder.decode(bytes, { stream: true });
-  }
-  const tail = decoder.decode();
-  if (tail) yield tail;
-}
-
-/**
- * Loads the archive chosen in `input`: checks the whole file, then stores all
- * of its Papers in one transaction (all or none), then shows the library. Any
- * failure is shown as an alert "Error: …" and leaves the store as it was.
+ * Loads the archive chosen in `input`: reads the file, then parses it while
+ * its Papers are being stored, all in one transaction, so the parsing costs
+ * no time of its own. A file found bad on the way (not JSON, not a list, an
+ * element without a text id) ends the transaction unwritten: all of the file
+ * is stored or none. Then shows the library. Any failure is shown as an alert
+ * "Error: …" and leaves the store as it was.
  */
 export async function importLumeo(input: HTMLInputElement): Promise<void> {
   const file = input.files?.[0];
@@ -91,17 +82,58 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
   // Lets the same file be chosen again: the chooser reports only a changed selection.
   input.value = '';
   const progress = progressNotice('Importing', file.size > LARGE_FILE_BYTES);
-  let papers: Paper[];
+  let count: number;
   try {
-    papers = await parseArchiveStream(
-      readInSteps(file, (d) => progress(d * READ_SHARE)),
-      () => file.text(),
-    );
-    await bulkUpsertOwnedPapers(papers, (d) => progress(READ_SHARE + d * (1 - READ_SHARE)));
+    count = await loadRecords(file, progress);
   } catch (err) {
     alert(`Error: ${err instanceof Error ? err.message : String(err)}`);
     return;
   }
-  showToast(`Imported ${papers.length} ${papers.length === 1 ? 'Paper' : 'Papers'}`);
+  showToast(`Imported ${count} ${count === 1 ? 'Paper' : 'Papers'}`);
   nav('library');
+}
+
+// Stores the file's records and resolves with their count; rejects with the
+// message to show when the file is bad or the write fails.
+async function loadRecords(file: Blob, progress: (done: number) => void): Promise<number> {
+  // Read a megabyte at a time: the whole file in one read holds the page still while it is copied.
+  const pieces: Uint8Array[] = [];
+  for (let at = 0; at < file.size; at += READ_STEP)
+    pieces.push(new Uint8Array(await file.slice(at, at + READ_STEP).arrayBuffer()));
+  const source = archiveRecords(pieces);
+  try {
+    const count = await bulkUpsertOwnedFrom(source.next, () => progress(source.share()));
+    // The notice and the library view in a task of their own, after the one that applied the change.
+    await nextTask();
+    return count;
+  } catch (err) {
+    // A bad file is reported as such even when the write failed before reaching the fault.
+    if (err !== notAnArchive && (await readsToEnd(source))) throw err;
+    // The whole-text parser's verdict: its own message, or the first problem of the value.
+    const papers = validateArchive(JSON.parse(await file.text()));
+    if (err !== notAnArchive) throw err;
+    // The file is good after all (the reader in steps is stricter than the parser): store it as a list.
+    await bulkUpsertOwnedPapers(papers, progress);
+    return papers.length;
+  }
+}
+
+// Milliseconds of checking between the window's turns.
+const CHECK_SLICE_MS = 12;
+
+// True when the rest of the records read without fault; in slices, so a large file never freezes the window.
+async function readsToEnd(source: RecordSource): Promise<boolean> {
+  try {
+    let since = performance.now();
+    while (source.next() !== null) {
+      if (performance.now() - since > CHECK_SLICE_MS) {
+        await nextTask();
+        since = performance.now();
+      }
+    }
+    return true;
+  } catch (err) {
+    if (err === notAnArchive) return false;
+    throw err;
+  }
 }

@@ -65,6 +65,11 @@ test('random puts and removes keep every read equal to the plain computation', (
           deepFreeze(ts === undefined ? { id: idPool[rand(idPool.length)] } : { id: idPool[rand(idPool.length)], timestamp: ts }),
         );
       }
+      if (op === 0 && step % 2) {
+        // In id order, as an archive comes; then another record with the first id, and the first one again.
+        batch.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+        batch.push(deepFreeze({ ...batch[0] }), batch[0]);
+      }
       putRecords(m, batch);
       for (const p of batch) model.set(p.id, p);
     } else {

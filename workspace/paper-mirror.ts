@@ -86,11 +86,44 @@ function addToNewest(m: Mirror, rec: Paper): void {
   m.newest.splice(lowerBound(m.newest, rec, compareNewest), 0, rec);
 }
 
+function inOrder(list: readonly Paper[], cmp: (a: Paper, b: Paper) => number): boolean {
+  for (let i = 1; i < list.length; i++) if (cmp(list[i - 1], list[i]) > 0) return false;
+  return true;
+}
+
+// Two lists, each in order under `cmp` and with no record in both, as one list in order.
+function merged(a: readonly Paper[], b: readonly Paper[], cmp: (a: Paper, b: Paper) => number): Paper[] {
+  const out: Paper[] = new Array(a.length + b.length);
+  let i = 0;
+  let j = 0;
+  let k = 0;
+  while (i < a.length && j < b.length) out[k++] = cmp(a[i], b[j]) <= 0 ? a[i++] : b[j++];
+  while (i < a.length) out[k++] = a[i++];
+  while (j < b.length) out[k++] = b[j++];
+  return out;
+}
+
 /** Stores `records` (frozen) in the mirror; a later record with the same id wins. */
 export function putRecords(m: Mirror, records: readonly Paper[]): void {
   if (records.length > REBUILD_AT) {
-    for (const r of records) m.byId.set(r.id, r);
-    m.ordered = [...m.byId.values()].sort(byId);
+    // Merged rather than sorted whole: the new records mostly come in id order
+    // already (an archive is saved so), and sorting 10,000 at once is a visible stall.
+    const replaced = new Set<Paper>();
+    const added: Paper[] = [];
+    for (const r of records) {
+      const old = m.byId.get(r.id);
+      if (old === r) continue;
+      if (old) replaced.add(old);
+      m.byId.set(r.id, r);
+      added.push(r);
+    }
+    // An id given twice in one change: the later record wins, listed once
+    // (the same record given twice ends up side by side once in order).
+    let fresh = added.filter((r) => m.byId.get(r.id) === r);
+    if (!inOrder(fresh, byId)) fresh.sort(byId);
+    const kept = replaced.size ? m.ordered.filter((p) => !replaced.has(p)) : m.ordered;
+    if (kept.length + fresh.length > m.byId.size) fresh = fresh.filter((r, i) => r !== fresh[i - 1]);
+    m.ordered = merged(kept, fresh, byId);
     m.newest = null;
     return;
   }

@@ -32,6 +32,8 @@ const CHANNEL = `${DB_NAME}-papers`;
 const BULK_SLICE_MS = 8;
 // Records per request when the whole table is read.
 const READ_SLICE = 250;
+// Ids in one change announced at once; a larger change is announced in a task of its own.
+const ANNOUNCE_AT_ONCE = 64;
 
 let db: Db | null = null;
 let channel: BroadcastChannel | null = null;
@@ -157,12 +159,19 @@ function committed(puts: readonly Paper[], deletedIds: readonly string[]): void 
     putRecords(mirror, puts);
     removeIds(mirror, deletedIds);
   }
-  const ids = [...puts.map((p) => p.id), ...deletedIds];
-  try {
-    if (ids.length) channel?.postMessage({ ids } satisfies Announcement);
-  } catch {
-    // A closed channel only means no other page is listening.
-  }
+  const announce = (): void => {
+    const ids = [...puts.map((p) => p.id), ...deletedIds];
+    try {
+      if (ids.length) channel?.postMessage({ ids } satisfies Announcement);
+    } catch {
+      // A closed channel only means no other page is listening.
+    }
+  };
+  // Copying a large list of ids into the message takes a while: done in a task
+  // of its own, so the one that applies the change stays short. Other pages
+  // read the records back from the engine, so the delay changes nothing they see.
+  if (puts.length + deletedIds.length > ANNOUNCE_AT_ONCE) setTimeout(announce, 0);
+  else announce();
   if (puts.length) emit({ kind: 'upsert', papers: puts });
   if (deletedIds.length) emit({ kind: 'delete', ids: deletedIds });
 }
@@ -406,8 +415,32 @@ export async function bulkUpsertOwnedPapers(list: Paper[], onProgress?: Progress
 async function writeBulk(list: readonly Paper[], owned: boolean, onProgress?: ProgressFn): Promise<void> {
   list.forEach((rec, i) => requireTextId(rec, `Record ${i + 1}`));
   await ready();
-  const stored = await putInSlices(await engine(), list, owned, onProgress);
+  let at = 0;
+  const next = () => (at < list.length ? list[at++] : null);
+  const stored = await putInSlices(await engine(), next, owned, (n) => onProgress?.(list.length ? n / list.length : 1));
   committed(stored, []);
+}
+
+/**
+ * Upserts the records `next` hands over, in one transaction: all are stored
+ * or none. `next` is asked for records on the page's thread while the engine
+ * writes the earlier ones, so making them (parsing a file) costs no time of
+ * its own; it returns null after the last one, and when it throws, nothing is
+ * stored and the write fails with its error. The records are nobody else's
+ * (freshly parsed): they are stored as given and frozen in place.
+ * `onWritten` hears the count written so far. Resolves with the count stored.
+ */
+export async function bulkUpsertOwnedFrom(next: () => Paper | null, onWritten?: (count: number) => void): Promise<number> {
+  await ready();
+  let n = 0;
+  const checked = (): Paper | null => {
+    const rec = next();
+    if (rec !== null) requireTextId(rec, `Record ${++n}`);
+    return rec;
+  };
+  const stored = await putInSlices(await engine(), checked, true, onWritten);
+  committed(stored, []);
+  return stored.length;
 }
 
 // One transaction whose puts are handed to the engine in slices of a few
@@ -415,16 +448,27 @@ async function writeBulk(list: readonly Paper[], owned: boolean, onProgress?: Pr
 // is put, so handing 10,000 over at once would hold the page still for
 // seconds. Two slices are kept in flight: while the engine writes one, the
 // next is being handed over, and the page can paint in between.
-function putInSlices(idb: IDBDatabase, list: readonly Paper[], owned: boolean, onProgress?: ProgressFn): Promise<Paper[]> {
+function putInSlices(
+  idb: IDBDatabase,
+  next: () => Paper | null,
+  owned: boolean,
+  onWritten?: (count: number) => void,
+): Promise<Paper[]> {
   return new Promise((resolve, reject) => {
-    const stored: Paper[] = new Array(list.length);
+    const stored: Paper[] = [];
     let settled = false;
+    let exhausted = false;
+    let tx: IDBTransaction;
     const fail = (err: unknown) => {
       if (settled) return;
       settled = true;
       reject(err);
+      try {
+        tx?.abort();
+      } catch {
+        // Already ending: nothing of it is committed either way.
+      }
     };
-    let tx: IDBTransaction;
     try {
       tx = idb.transaction('papers', 'readwrite');
     } catch (err) {
@@ -435,41 +479,39 @@ function putInSlices(idb: IDBDatabase, list: readonly Paper[], owned: boolean, o
     tx.oncomplete = () => {
       if (settled) return;
       settled = true;
-      onProgress?.(1);
+      onWritten?.(stored.length);
       resolve(stored);
     };
     tx.onabort = () => fail(tx.error ?? new Error('The bulk write was aborted'));
-    let at = 0;
     const handOver = (): void => {
-      if (settled) return;
+      if (settled || exhausted) return;
       const started = performance.now();
       let last: IDBRequest | null = null;
-      while (at < list.length && (last === null || performance.now() - started < BULK_SLICE_MS)) {
-        const rec = list[at];
-        const snap = owned ? rec : snapshot(rec);
-        try {
-          last = papers.put(snap ?? rec);
-        } catch (err) {
-          fail(err);
-          try {
-            tx.abort();
-          } catch {
-            // Already ending: nothing of it is committed either way.
+      try {
+        while (last === null || performance.now() - started < BULK_SLICE_MS) {
+          const rec = next();
+          if (rec === null) {
+            exhausted = true;
+            break;
           }
-          return;
+          const snap = owned ? rec : snapshot(rec);
+          last = papers.put(snap ?? rec);
+          stored.push(deepFreeze(snap ?? rec));
         }
-        stored[at++] = deepFreeze(snap ?? rec);
+      } catch (err) {
+        fail(err);
+        return;
       }
-      const end = at;
+      const end = stored.length;
       if (last) {
         last.onsuccess = () => {
-          onProgress?.(end / list.length);
-          if (at < list.length) handOver();
+          onWritten?.(end);
+          handOver();
         };
       }
     };
     handOver();
-    if (at < list.length) handOver();
+    handOver();
   });
 }
 

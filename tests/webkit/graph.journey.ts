@@ -80,7 +80,11 @@ test('graph: a node dragged with the pointer is drawn at the drop point and open
     assert.ok(await driver.findElement(By.css('#view-nexus')).isDisplayed());
 
     // What is drawn is what is hit: a click where the node now shows opens its Paper.
-    await driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, ...to }).click().perform();
+    await driver
+      .actions({ async: true })
+      .move({ origin: Origin.VIEWPORT, ...to })
+      .click()
+      .perform();
     await eventually(
       'the Paper opened',
       () =>

@@ -396,3 +396,19 @@ export async function dragAndDropWithXPointer(
     xdotool('mouseup', '1');
   }
 }
+
+/**
+ * The image on the X clipboard as another program gets it (through GTK, in the run's X server):
+ * its size, or null when the clipboard holds no image.
+ */
+export function clipboardImage(): { width: number; height: number } | null {
+  const script = [
+    'import gi, json',
+    "gi.require_version('Gtk', '3.0')",
+    'from gi.repository import Gtk, Gdk',
+    'img = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_image()',
+    "print(json.dumps(None if img is None else {'width': img.get_width(), 'height': img.get_height()}))",
+  ].join('\n');
+  const out = execFileSync('timeout', ['20', '/usr/bin/python3', '-c', script], { encoding: 'utf8' });
+  return JSON.parse(out.trim());
+}

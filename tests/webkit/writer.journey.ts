@@ -18,7 +18,14 @@ import {
   type WebDriver,
 } from './harness.ts';
 
-const SMITH = { id: 'S2-a', title: 'Attention Is All You Need Indeed', author: 'Smith', year: 2020, venue: 'NeurIPS', timestamp: 2 };
+const SMITH = {
+  id: 'S2-a',
+  title: 'Attention Is All You Need Indeed',
+  author: 'Smith',
+  year: 2020,
+  venue: 'NeurIPS',
+  timestamp: 2,
+};
 const DOE = { id: 'S2-b', title: 'Graphs', author: 'Doe', year: 1999, notes: '<p>Doe notes</p>', timestamp: 1 };
 
 const EDITOR = '#view-writer [data-part="editor"]';

@@ -300,25 +300,6 @@ export async function seedPapers(driver: WebDriver, papers: Array<Record<string,
   if (err) throw new Error(`seeding failed: ${err}`);
 }
 
-/**
- * A press, moves and a release through WebDriver pointer actions, from `from` to `to`
- * (offsets from the elements' centres). For the page's own mouse handling (the graph, the pen,
- * a snip, a text selection): the engine gets each move as a mouse event.
- */
-export async function dragWithPointer(
-  driver: WebDriver,
-  from: WebElement,
-  to: WebElement,
-  toOffset: { x: number; y: number } = { x: 0, y: 0 },
-  fromOffset: { x: number; y: number } = { x: 0, y: 0 },
-): Promise<void> {
-  const actions = driver.actions({ async: true });
-  actions.move({ origin: from, ...fromOffset }).press();
-  for (const f of [3, 8]) actions.move({ origin: from, x: fromOffset.x + f, y: fromOffset.y + f, duration: 50 });
-  actions.move({ origin: to, ...toOffset, duration: 200 });
-  await actions.release().perform();
-}
-
 const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' });
 
 /** The centre of an element (plus an offset) in the page's coordinates, and the pointer's offset on the screen. */

@@ -15,6 +15,7 @@ import { clipRecord, momentOf, registrationRecord } from './reader-records.ts';
 import { reader, type ReaderElements } from './reader-state.ts';
 import { setSnipMode, wireSnip } from './visual-snip.ts';
 import { selectedText } from './selected-text.ts';
+import { addSelectionEnd, wireTextSelection } from './text-selection.ts';
 
 let els: ReaderElements;
 let textLayer: TextLayer | null = null;
@@ -78,6 +79,7 @@ async function renderPage(num: number): Promise<void> {
       els.textLayer.style.setProperty('--total-scale-factor', String(scale));
       textLayer = new (await loadPdfjs()).TextLayer({ textContentSource: content, container: els.textLayer, viewport });
       await textLayer.render();
+      addSelectionEnd();
     }
   } catch (err) {
     const stale = gen !== reader.docGen || isCancelled(err);
@@ -329,6 +331,7 @@ export function wirePdfReader(): void {
   byId('pdfMetaBtn').addEventListener('click', () => void savePDFMeta());
   wirePen();
   wireSnip(els);
+  wireTextSelection(els.textLayer);
   wireKeys();
   // pdf.js and its worker start while the user looks for a file; a failure shows at the open.
   onViewEntry('pdfreader', { enter: () => void warmUp().catch(() => undefined) });

@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool wmctrl imagemagick libgl1-mesa-dri dbus
   clang-format
   webkit2gtk-driver
+  # GTK from Python, which reads the X clipboard in the real-engine journeys
+  python3-gi gir1.2-gtk-3.0
   chromium
   # bibtex, which reads the exported BibTeX in a unit test
   texlive-binaries texlive-base

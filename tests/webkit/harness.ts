@@ -1,7 +1,7 @@
 // The real host under WebKitWebDriver: each journey gets a throw-away home with XDG folders, a
 // download folder and a fake default handler, and talks to the fake services of the run.
 // tests/webkit/run.sh provides the X server, the fake services and the test executable.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readdirSync, readFileSync, chmodSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -288,4 +288,108 @@ export async function openPaper(driver: WebDriver, title: string): Promise<void>
         .catch(() => ''),
     (t) => t === title,
   );
+}
+
+/** Puts Papers straight into the store through the page's own operation (seeding, not a user step). */
+export async function seedPapers(driver: WebDriver, papers: Array<Record<string, unknown>>): Promise<void> {
+  const err = await driver.executeAsyncScript<string | null>(
+    `const done = arguments[arguments.length - 1];
+     window.__lumeo.bulkUpsertPapers(arguments[0]).then(() => done(null), (e) => done(String(e)));`,
+    papers,
+  );
+  if (err) throw new Error(`seeding failed: ${err}`);
+}
+
+const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' });
+
+/** The centre of an element (plus an offset) in the page's coordinates, and the pointer's offset on the screen. */
+async function pagePoint(driver: WebDriver, el: WebElement, offset: { x: number; y: number }) {
+  const r = await driver.executeScript<{ x: number; y: number }>(
+    `const b = arguments[0].getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 };`,
+    el,
+  );
+  return { x: Math.round(r.x + offset.x), y: Math.round(r.y + offset.y) };
+}
+
+/** Where the page's (0, 0) is on the X screen: read from a mouse event the X pointer causes. */
+async function screenOrigin(driver: WebDriver): Promise<{ x: number; y: number }> {
+  await driver.executeScript(
+    `window.__xOrigin = null;
+     document.addEventListener('mousemove', (e) => { window.__xOrigin = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; },
+       { capture: true, once: true });`,
+  );
+  const w = await driver.manage().window().getRect();
+  let n = 0;
+  const origin = await eventually('the X pointer reaching the page', async () => {
+    n++;
+    xdotool('mousemove', String(w.x + 40 + (n % 2)), String(w.y + 200));
+    return driver.executeScript<{ x: number; y: number } | null>('return window.__xOrigin;');
+  });
+  return origin!;
+}
+
+/**
+ * An HTML drag and drop with the real X pointer (XTEST, through xdotool): press on `from`, move to
+ * `to` (offsets from the elements' centres) and release once the page has a drag over `to`.
+ *
+ * WebKitWebDriver's pointer actions cannot do this: they are handed to the web view as made-up
+ * mouse events, while WebKitGTK runs a drag as a GTK drag session that follows the X server's
+ * pointer. With WebDriver actions the page gets "dragstart" and then only mouse moves: no
+ * "dragenter", "dragover", "drop" or "dragend", so nothing is ever dropped. The X pointer is the
+ * user's own input path, so the engine, GTK and the page run their real drag code end to end.
+ */
+export async function dragAndDropWithXPointer(
+  driver: WebDriver,
+  from: WebElement,
+  to: WebElement,
+  toOffset: { x: number; y: number } = { x: 0, y: 0 },
+  fromOffset: { x: number; y: number } = { x: 0, y: 0 },
+): Promise<void> {
+  const origin = await screenOrigin(driver);
+  const a = await pagePoint(driver, from, fromOffset);
+  const b = await pagePoint(driver, to, toOffset);
+  // A passive record of where the drag is: the release waits until the target has it.
+  await driver.executeScript(
+    `window.__dragOver = null;
+     if (!window.__dragOverWatch) {
+       window.__dragOverWatch = true;
+       document.addEventListener('dragover', (e) => { window.__dragOver = e.target; }, true);
+     }`,
+  );
+  const at = (p: { x: number; y: number }, dx = 0) => [String(origin.x + p.x + dx), String(origin.y + p.y)];
+  xdotool('mousemove', '--sync', ...at(a));
+  xdotool('mousedown', '1');
+  const steps = 8;
+  const path: string[] = [];
+  for (let i = 1; i <= steps; i++) {
+    const p = { x: Math.round(a.x + ((b.x - a.x) * i) / steps), y: Math.round(a.y + ((b.y - a.y) * i) / steps) };
+    path.push('mousemove', ...at(p), 'sleep', '0.03');
+  }
+  xdotool(...path);
+  let n = 0;
+  try {
+    await eventually('the drag over its target', async () => {
+      // Moving keeps the drag session's position fresh; the engine reports it on motion.
+      xdotool('mousemove', ...at(b, n++ % 2));
+      return driver.executeScript<boolean>('return !!window.__dragOver && arguments[0].contains(window.__dragOver);', to);
+    });
+  } finally {
+    xdotool('mouseup', '1');
+  }
+}
+
+/**
+ * The image on the X clipboard as another program gets it (through GTK, in the run's X server):
+ * its size, or null when the clipboard holds no image.
+ */
+export function clipboardImage(): { width: number; height: number } | null {
+  const script = [
+    'import gi, json',
+    "gi.require_version('Gtk', '3.0')",
+    'from gi.repository import Gtk, Gdk',
+    'img = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_image()',
+    "print(json.dumps(None if img is None else {'width': img.get_width(), 'height': img.get_height()}))",
+  ].join('\n');
+  const out = execFileSync('timeout', ['20', '/usr/bin/python3', '-c', script], { encoding: 'utf8' });
+  return JSON.parse(out.trim());
 }

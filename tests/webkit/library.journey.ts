@@ -1,5 +1,6 @@
-// Library: a 2,000-Paper archive chosen in the file input, typed searches in English and
-// Persian, the detail panel edited (status, tags, notes with the toolbar), and its DOI link.
+// Library: a 2,000-Paper archive chosen in the file input, typed searches (English, Persian,
+// "tag:" and "year:>"), the detail panel edited (status, tags, notes with the toolbar), its DOI
+// link, a backlink followed and a delete confirmed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -9,11 +10,14 @@ import {
   rowTitles,
   openPaper,
   stored,
+  allPapers,
   toastSays,
   openedAddresses,
   eventually,
   By,
   Key,
+  until,
+  WAIT,
 } from './harness.ts';
 
 const TARGET = {
@@ -31,11 +35,22 @@ const PERSIAN = {
   author: 'محمدی',
   year: 2023,
   tags: 'ml',
+  notes: '<p>[[ghazal]] meters</p>',
   timestamp: 3_000_001,
+};
+// Shares a concept with the Persian Paper: each shows the other among its connected thoughts.
+const LINKED = {
+  id: 'CR-linked',
+  title: 'Meter in classical poetry',
+  author: 'Karimi',
+  year: 2001,
+  tags: 'poetry',
+  notes: 'on the [[ghazal]]',
+  timestamp: 2_000_000,
 };
 
 function library(): Array<Record<string, unknown>> {
-  const filler = Array.from({ length: 1998 }, (_, i) => ({
+  const filler = Array.from({ length: 1997 }, (_, i) => ({
     id: `S2-${String(i).padStart(5, '0')}`,
     title: `Filler study ${i} on graph retrieval`,
     author: `Author ${i % 97}`,
@@ -45,7 +60,7 @@ function library(): Array<Record<string, unknown>> {
     notes: '',
     timestamp: 1_000_000 + i,
   }));
-  return [...filler, TARGET, PERSIAN];
+  return [...filler, LINKED, TARGET, PERSIAN];
 }
 
 async function typeSearch(driver: import('selenium-webdriver').WebDriver, text: string): Promise<void> {
@@ -56,7 +71,7 @@ async function typeSearch(driver: import('selenium-webdriver').WebDriver, text: 
   await box.sendKeys(text);
 }
 
-test('library: an archive loaded, typed searches, the detail panel edited and its DOI opened once', async () => {
+test('library: an archive loaded, typed searches, the detail panel edited, a backlink followed, a delete', async () => {
   const app = await startApp('library');
   const { driver } = app;
   try {
@@ -81,6 +96,18 @@ test('library: an archive loaded, typed searches, the detail panel edited and it
       'Persian search',
       () => rowTitles(driver),
       (t) => t.length === 1 && t[0] === PERSIAN.title,
+    );
+    await typeSearch(driver, 'tag:ml');
+    await eventually(
+      'tag search',
+      () => rowTitles(driver),
+      (t) => t.length === 1 && t[0] === PERSIAN.title,
+    );
+    await typeSearch(driver, 'year:>2021');
+    await eventually(
+      'year search',
+      () => rowTitles(driver),
+      (t) => t.join('|') === `${PERSIAN.title}|${TARGET.title}`,
     );
     await typeSearch(driver, 'translation');
     await eventually(
@@ -134,6 +161,46 @@ test('library: an archive loaded, typed searches, the detail panel edited and it
     await driver.sleep(1500);
     assert.deepEqual(openedAddresses(app.profile), ['https://doi.org/10.1000/nmt(2)']);
     assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');
+
+    // A Paper sharing a concept is among the connected thoughts; following it opens it.
+    await typeSearch(driver, 'ghazal');
+    await eventually(
+      'concept search',
+      () => rowTitles(driver),
+      (t) => t.join('|') === `${PERSIAN.title}|${LINKED.title}`,
+    );
+    await openPaper(driver, LINKED.title);
+    const backlink = await eventually('the backlink', async () => {
+      for (const a of await driver.findElements(By.css('#libDetail .lib-backlinks .wiki-link')))
+        if ((await a.getAttribute('textContent')) === PERSIAN.title) return a;
+      return null;
+    });
+    await backlink!.click();
+    await eventually(
+      'the linked Paper opened',
+      () => driver.findElement(By.css('#libDetail h3')).getAttribute('textContent'),
+      (t) => t === PERSIAN.title,
+    );
+
+    // Deleting asks first (the host's own dialog); OK removes it from the list and the store.
+    await driver.findElement(By.xpath("//*[@id='libDetail']//button[contains(., 'Delete Paper from Library')]")).click();
+    const ask = await driver.wait(until.alertIsPresent(), WAIT);
+    assert.equal(await ask.getText(), 'Delete this paper?');
+    await ask.accept();
+    await toastSays(driver, 'Paper Deleted.');
+    await eventually(
+      'the list without it',
+      () => rowTitles(driver),
+      (t) => t.length === 1 && t[0] === LINKED.title,
+    );
+    await eventually(
+      'the detail panel emptied',
+      () => driver.findElement(By.css('#libDetail')).getText(),
+      (t) => t === 'Select a paper.',
+    );
+    assert.equal(await driver.findElement(By.css('#libStats')).getText(), 'Docs: 1999 | Ready');
+    assert.equal(await stored(driver, PERSIAN.id), null);
+    assert.equal((await allPapers(driver)).length, 1999);
   } finally {
     await app.quit();
   }

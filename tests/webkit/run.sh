@@ -42,7 +42,7 @@ wait_until() {
 
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 pids+=($!)
-wait_until 20 grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+wait_until 20 grep -qs '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=:$(head -n1 "$work/display")
 unset WAYLAND_DISPLAY
 

@@ -348,12 +348,13 @@ export async function dragAndDropWithXPointer(
   const origin = await screenOrigin(driver);
   const a = await pagePoint(driver, from, fromOffset);
   const b = await pagePoint(driver, to, toOffset);
-  // A passive record of where the drag is: the release waits until the target has it.
+  // A passive record of where the drag is: the release waits until the target has it at the
+  // drop point (motion is delivered late; a release on an earlier report drops on the way).
   await driver.executeScript(
     `window.__dragOver = null;
      if (!window.__dragOverWatch) {
        window.__dragOverWatch = true;
-       document.addEventListener('dragover', (e) => { window.__dragOver = e.target; }, true);
+       document.addEventListener('dragover', (e) => { window.__dragOver = { target: e.target, x: e.clientX, y: e.clientY }; }, true);
      }`,
   );
   const at = (p: { x: number; y: number }, dx = 0) => [String(origin.x + p.x + dx), String(origin.y + p.y)];
@@ -371,7 +372,13 @@ export async function dragAndDropWithXPointer(
     await eventually('the drag over its target', async () => {
       // Moving keeps the drag session's position fresh; the engine reports it on motion.
       xdotool('mousemove', ...at(b, n++ % 2));
-      return driver.executeScript<boolean>('return !!window.__dragOver && arguments[0].contains(window.__dragOver);', to);
+      return driver.executeScript<boolean>(
+        `const d = window.__dragOver;
+         return !!d && arguments[0].contains(d.target) && Math.abs(d.x - arguments[1]) <= 2 && Math.abs(d.y - arguments[2]) <= 2;`,
+        to,
+        b.x,
+        b.y,
+      );
     });
   } finally {
     xdotool('mouseup', '1');

@@ -24,7 +24,8 @@ test('persistence: a kept card and its tags survive a restart; a status survives
     await tags.click();
     await tags.sendKeys('kept across starts', Key.ENTER);
     await toastSays(app.driver, 'Tags Updated');
-    const id = (await app.driver.findElement(By.css('#libList .lib-row')).getAttribute('data-id')) ?? '';
+    // Read in one step: the list redraws after the write, replacing its rows.
+    const id = await app.driver.executeScript<string>("return document.querySelector('#libList .lib-row')?.dataset.id ?? '';");
     assert.match(id, /^S2-/);
     await app.quit();
 

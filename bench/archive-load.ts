@@ -10,12 +10,11 @@
 // own X server unless DISPLAY is set.
 import { chromium } from '@playwright/test';
 import * as esbuild from 'esbuild';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os, { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startApp, eventually, By } from '../tests/webkit/harness.ts';
+import { startApp, eventually, By, ensureDisplay } from '../tests/webkit/harness.ts';
 import { makeLibrary } from './library-search.corpus.ts';
 
 // The fake services' server also serves the built page to Chromium (an untyped module).
@@ -59,26 +58,6 @@ const bundle = await esbuild.build({
 });
 const benchScript = bundle.outputFiles[0].text;
 const LONG = 600_000;
-
-async function startX(): Promise<() => void> {
-  if (process.env.DISPLAY) return () => {};
-  const work = mkdtempSync(path.join(tmpdir(), 'lumeo-bench-x-'));
-  const x = spawn('sh', ['-c', `exec Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"${work}/display"`], {
-    stdio: 'ignore',
-  });
-  const display = await eventually('Xvfb', async () => {
-    try {
-      return readFileSync(path.join(work, 'display'), 'utf8').trim();
-    } catch {
-      return '';
-    }
-  });
-  process.env.DISPLAY = `:${display}`;
-  return () => {
-    x.kill();
-    rmSync(work, { recursive: true, force: true });
-  };
-}
 
 function checked<T>(r: T | { failure: string }): T {
   if (r && typeof r === 'object' && 'failure' in r) throw new Error(`the load failed: ${r.failure}`);
@@ -199,7 +178,7 @@ function report(n: number, bytes: number, by: Record<string, Run[]>): void {
       );
 }
 
-const stopX = ENGINES.includes('webkit') ? await startX() : () => {};
+const stopX = ENGINES.includes('webkit') ? await ensureDisplay() : () => {};
 const server = await startServer(0);
 const origin = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
 const work = mkdtempSync(path.join(tmpdir(), 'lumeo-bench-archive-'));

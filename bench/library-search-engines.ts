@@ -10,12 +10,9 @@
 // own X server unless DISPLAY is set.
 import { chromium } from '@playwright/test';
 import * as esbuild from 'esbuild';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startApp, eventually, By } from '../tests/webkit/harness.ts';
+import { startApp, eventually, By, ensureDisplay } from '../tests/webkit/harness.ts';
 
 // The fake services' server also serves the built page to Chromium (an untyped module).
 const serverModule = '../tests/fakes/server.mjs';
@@ -47,26 +44,6 @@ function summary(xs: number[]) {
   const s = [...xs].sort((a, b) => a - b);
   const q = (f: number) => s[Math.min(s.length - 1, Math.floor(f * s.length))];
   return { median: q(0.5), p90: q(0.9), max: s[s.length - 1], over50: s.filter((x) => x > 50).length, n: s.length };
-}
-
-async function startX(): Promise<() => void> {
-  if (process.env.DISPLAY) return () => {};
-  const work = mkdtempSync(path.join(tmpdir(), 'lumeo-bench-x-'));
-  const x = spawn('sh', ['-c', `exec Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"${work}/display"`], {
-    stdio: 'ignore',
-  });
-  const display = await eventually('Xvfb', async () => {
-    try {
-      return readFileSync(path.join(work, 'display'), 'utf8').trim();
-    } catch {
-      return '';
-    }
-  });
-  process.env.DISPLAY = `:${display}`;
-  return () => {
-    x.kill();
-    rmSync(work, { recursive: true, force: true });
-  };
 }
 
 async function inWebKit(n: number): Promise<Timing[]> {
@@ -121,7 +98,7 @@ async function inChromium(n: number): Promise<Timing[]> {
   }
 }
 
-const stopX = await startX();
+const stopX = await ensureDisplay();
 try {
   const ms = (x: number) => `${x.toFixed(1).padStart(6)} ms`;
   for (const n of sizes) {

@@ -400,3 +400,27 @@ export function clipboardImage(): { width: number; height: number } | null {
   const out = execFileSync('timeout', ['20', '/usr/bin/python3', '-c', script], { encoding: 'utf8' });
   return JSON.parse(out.trim());
 }
+
+/**
+ * A private X server for a benchmark run outside tests/webkit/run.sh, unless DISPLAY is set;
+ * returns what stops it.
+ */
+export async function ensureDisplay(): Promise<() => void> {
+  if (process.env.DISPLAY) return () => {};
+  const work = mkdtempSync(path.join(tmpdir(), 'lumeo-bench-x-'));
+  const x = spawn('sh', ['-c', `exec Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"${work}/display"`], {
+    stdio: 'ignore',
+  });
+  const display = await eventually('Xvfb', async () => {
+    try {
+      return readFileSync(path.join(work, 'display'), 'utf8').trim();
+    } catch {
+      return '';
+    }
+  });
+  process.env.DISPLAY = `:${display}`;
+  return () => {
+    x.kill();
+    rmSync(work, { recursive: true, force: true });
+  };
+}

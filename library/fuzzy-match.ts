@@ -79,6 +79,12 @@ const CHEAP_BOUND = 1;
 interface Layout {
   readonly records: readonly FuzzyRecord[];
   readonly texts: readonly string[];
+  /**
+   * Code units of each field text. A field equal to the whole pattern scores 0;
+   * the passes over every field compare lengths here first, as reaching each
+   * string (scattered over the heap) cost them more than all their other work.
+   */
+  readonly lengths: Int32Array;
   readonly norms: Float64Array;
   readonly firstField: Int32Array;
   readonly fieldIdx: Int32Array;
@@ -286,6 +292,7 @@ function layoutOf(store: FuzzyStore): Layout {
     }
     const texts = new Array<string>(count);
     const norms = new Float64Array(count);
+    const lengths = new Int32Array(count);
     const firstField = new Int32Array(records.length + 1);
     const fieldIdx = new Int32Array(count);
     const slotOf = new Map<string, number>();
@@ -301,12 +308,13 @@ function layoutOf(store: FuzzyStore): Layout {
         const g = long ? nextLong++ : nextShort++;
         if (long) longUnits += f.text.length;
         texts[g] = f.text;
+        lengths[g] = f.text.length;
         norms[g] = f.norm;
         fieldIdx[at++] = g;
       }
     });
     firstField[records.length] = at;
-    store.layout = { records, texts, norms, firstField, fieldIdx, shortCount, longUnits, slotOf };
+    store.layout = { records, texts, lengths, norms, firstField, fieldIdx, shortCount, longUnits, slotOf };
   }
   return store.layout;
 }
@@ -503,7 +511,7 @@ export const NO_HIT = -1;
 
 /** The hits of a finished search: each record's score (0 perfect … 1) or NO_HIT. */
 export function fuzzyHits(s: FuzzySearch): FuzzyHits {
-  const { records, texts, norms, firstField, fieldIdx, slotOf } = layoutOf(s.store);
+  const { records, texts, lengths, norms, firstField, fieldIdx, slotOf } = layoutOf(s.store);
   const scores = new Float64Array(records.length).fill(NO_HIT);
   const { text, chunks } = s.pattern;
   if (!chunks.length) return { slotOf, scores };
@@ -517,7 +525,7 @@ export function fuzzyHits(s: FuzzySearch): FuzzyHits {
     for (let at = firstField[r], end = firstField[r + 1]; at < end; at++) {
       const f = fieldIdx[at];
       let score: number;
-      if (texts[f] === text) score = 0;
+      if (lengths[f] === text.length && texts[f] === text) score = 0;
       else if (n === 1) {
         const e = los[0][f];
         if (e > ks[0]) continue;
@@ -558,16 +566,6 @@ export function fuzzySearch(store: FuzzyStore, search: string): Map<string, numb
   return hitsById(fuzzyHits(s));
 }
 
-/** What is known of one record's score while some of its fields may be unsettled. */
-export interface RecordBounds {
-  /** Lowest score it may get, or NO_HIT when it certainly is no hit. */
-  readonly lo: number;
-  /** Highest score it may get, or Infinity when it may be no hit. */
-  readonly hi: number;
-  /** Whether every field is settled: lo and hi are then its score (or both NO_HIT). */
-  readonly exact: boolean;
-}
-
 // A score's factor can never be below this, whatever the distance: Fuse floors
 // a non-equal field's score at 0.001.
 const SCORE_FLOOR = 0.001;
@@ -581,12 +579,33 @@ export function hasRecordBounds(s: FuzzySearch): boolean {
 }
 
 /**
- * Bounds of a record's score (search of one chunk, short fields settled):
- * exact for settled fields, and for an unsettled one anything from "no hit"
- * to the floor score, which its small norm makes close to 1 for a long field.
+ * What is known of each record's score while some of its fields may be
+ * unsettled, by slot: `lo` is the lowest score it may get (NO_HIT when it
+ * certainly is no hit), `hi` the highest (Infinity when it may be no hit),
+ * and `exact` is 1 when every field is settled (lo and hi are then its score,
+ * or both NO_HIT). Typed arrays, so a pass over a large library allocates nothing.
  */
-export function recordBounds(s: FuzzySearch, slot: number): RecordBounds {
-  const { texts, norms, firstField, fieldIdx } = layoutOf(s.store);
+export interface RecordBounds {
+  readonly lo: Float64Array;
+  readonly hi: Float64Array;
+  readonly exact: Uint8Array;
+}
+
+/** Bounds of every record (search of one chunk, short fields settled). */
+export function allRecordBounds(s: FuzzySearch): RecordBounds {
+  const count = layoutOf(s.store).records.length;
+  const b: RecordBounds = { lo: new Float64Array(count), hi: new Float64Array(count), exact: new Uint8Array(count) };
+  for (let slot = 0; slot < count; slot++) boundRecord(s, slot, b);
+  return b;
+}
+
+/**
+ * Bounds of one record's score into `b` at its slot: exact for settled
+ * fields, and for an unsettled one anything from "no hit" to the floor score,
+ * which its small norm makes close to 1 for a long field.
+ */
+export function boundRecord(s: FuzzySearch, slot: number, b: RecordBounds): void {
+  const { texts, lengths, norms, firstField, fieldIdx } = layoutOf(s.store);
   const { d } = s.parts[0];
   const { text } = s.pattern;
   const m = d.chunk.length;
@@ -598,7 +617,7 @@ export function recordBounds(s: FuzzySearch, slot: number): RecordBounds {
   for (let at = firstField[slot], end = firstField[slot + 1]; at < end; at++) {
     const f = fieldIdx[at];
     let score: number;
-    if (texts[f] === text) score = 0;
+    if (lengths[f] === text.length && texts[f] === text) score = 0;
     else if (isSettled(d, f)) {
       const e = d.lo[f];
       if (e > k) continue;
@@ -612,8 +631,14 @@ export function recordBounds(s: FuzzySearch, slot: number): RecordBounds {
     hit = true;
     known *= Math.pow(score === 0 ? Number.EPSILON : score, KEY_WEIGHT * norms[f]);
   }
-  if (!open) return hit ? { lo: known, hi: known, exact: true } : { lo: NO_HIT, hi: NO_HIT, exact: true };
-  return { lo: known * unknown * BOUND_MARGIN, hi: hit ? known : Infinity, exact: false };
+  if (!open) {
+    b.lo[slot] = b.hi[slot] = hit ? known : NO_HIT;
+    b.exact[slot] = 1;
+  } else {
+    b.lo[slot] = known * unknown * BOUND_MARGIN;
+    b.hi[slot] = hit ? known : Infinity;
+    b.exact[slot] = 0;
+  }
 }
 
 /** Settles every field of one record now (search of one chunk). */

@@ -35,10 +35,16 @@ function passesFilters(paper: Paper, terms: SearchTerms): boolean {
   return year === null || Number(paper.year) > year;
 }
 
-/** A search's bounds on each Paper's score while it runs (see indexSearchBounds). */
+/**
+ * A search's bounds on each Paper's score while it runs, by slot (see
+ * indexSearchBounds): a lower bound of Infinity with `exact` set means not found.
+ */
 export interface RankBounds {
-  bound(id: string): { readonly lower: number | undefined; readonly upper: number; readonly exact: boolean };
-  settle(id: string): void;
+  slot(id: string): number | undefined;
+  readonly lower: Float64Array;
+  readonly upper: Float64Array;
+  readonly exact: Uint8Array;
+  settle(slot: number): void;
 }
 
 /** The first entries of a ranking, and whether they are all of it. */
@@ -64,20 +70,26 @@ export function rankedPrefix(
   n: number,
   maxSettle: number,
 ): RankedPrefix | null {
+  // The Papers that may be found, newest first, with their slots.
   const papers: Paper[] = [];
-  const lowers: number[] = [];
-  const uppers: number[] = [];
-  const exact: boolean[] = [];
+  const slots: number[] = [];
+  const filtered = terms.tag !== null || terms.year !== null;
   for (const paper of newestFirst) {
-    if (!passesFilters(paper, terms)) continue;
-    const b = bounds.bound(paper.id);
-    if (b.lower === undefined) continue;
+    if (filtered && !passesFilters(paper, terms)) continue;
+    const slot = bounds.slot(paper.id);
+    if (slot === undefined || (bounds.exact[slot] && bounds.lower[slot] === Infinity)) continue;
     papers.push(paper);
-    lowers.push(b.lower);
-    uppers.push(b.upper);
-    exact.push(b.exact);
+    slots.push(slot);
   }
   const count = papers.length;
+  const lowers = new Float64Array(count);
+  const uppers = new Float64Array(count);
+  const exact = new Uint8Array(count);
+  for (let i = 0; i < count; i++) {
+    lowers[i] = bounds.lower[slots[i]];
+    uppers[i] = bounds.upper[slots[i]];
+    exact[i] = bounds.exact[slots[i]];
+  }
   // The n-th best place any Paper is sure to reach: [score, position], or none.
   // One pass keeping the n best places in order (n is a screenful, the library is large).
   const nthPlace = (): [number, number] => {
@@ -98,10 +110,12 @@ export function rankedPrefix(
     return [uppers[j], j];
   };
   const before = (score: number, i: number, [s, j]: [number, number]) => score < s || (score === s && i <= j);
-  // Unsettled Papers, best lower bound first.
-  const open = Array.from({ length: count }, (_, i) => i).filter((i) => !exact[i]);
-  open.sort((a, b) => lowers[a] - lowers[b] || a - b);
   let place = nthPlace();
+  // Unsettled Papers that may come before the n-th place, best lower bound
+  // first. Settling only moves that place up, so no other Paper is ever needed.
+  const open: number[] = [];
+  for (let i = 0; i < count; i++) if (!exact[i] && before(lowers[i], i, place)) open.push(i);
+  open.sort((a, b) => lowers[a] - lowers[b] || a - b);
   let settled = 0;
   for (let at = 0; at < open.length;) {
     // Settle in batches, then see whether the n-th place has moved up.
@@ -114,11 +128,10 @@ export function rankedPrefix(
         break;
       }
       if (++settled > maxSettle) return null;
-      bounds.settle(papers[i].id);
-      const b = bounds.bound(papers[i].id);
-      lowers[i] = b.lower ?? Infinity;
-      uppers[i] = b.upper;
-      exact[i] = true;
+      bounds.settle(slots[i]);
+      lowers[i] = bounds.lower[slots[i]];
+      uppers[i] = bounds.upper[slots[i]];
+      exact[i] = 1;
       any = true;
     }
     if (any) place = nthPlace();

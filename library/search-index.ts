@@ -14,7 +14,8 @@ import {
   stepFuzzySearch,
   unsettledUnits,
   hasRecordBounds,
-  recordBounds,
+  allRecordBounds,
+  boundRecord,
   settleRecord,
   recordSlot,
   compilePattern,
@@ -135,23 +136,26 @@ export function indexSearchRemaining(s: IndexSearch): number {
   return s.version === s.ix.version ? unsettledUnits(s.fuzzy) : Infinity;
 }
 
-/** What is known of a Paper's score before its search is done. */
-export interface ScoreBound {
-  /** Lowest score it may get; undefined when it is certainly not found. */
-  readonly lower: number | undefined;
-  /** Highest score it may get; Infinity when it may not be found. */
-  readonly upper: number;
-  /** Whether lower and upper are its score (or it is certainly not found). */
-  readonly exact: boolean;
-}
-
-/** Bounds of each Paper's score while a search runs, and a way to settle one Paper now. */
+/**
+ * What is known of each Paper's score while a search runs, by slot (typed
+ * arrays: a search reads them for every Paper of a large library per key).
+ */
 export interface ScoreBounds {
-  bound(id: string): ScoreBound;
-  settle(id: string): void;
+  /** A Paper's slot in the arrays; undefined for a Paper the index does not hold. */
+  slot(id: string): number | undefined;
+  /** Lowest score it may get; Infinity when it is certainly not found. */
+  readonly lower: Float64Array;
+  /** Highest score it may get; Infinity when it may not be found. */
+  readonly upper: Float64Array;
+  /** 1 when lower and upper are its score (or it is certainly not found). */
+  readonly exact: Uint8Array;
+  /** Settles one slot now: its bounds become exact. */
+  settle(slot: number): void;
 }
 
-const NOT_FOUND: ScoreBound = { lower: undefined, upper: Infinity, exact: true };
+// What the full-text index says of a slot: listed by it, and sure to be a fuzzy hit.
+const LISTED = 1;
+const CERTAIN = 2;
 
 /**
  * Bounds of a search whose short fields are done, for drawing the best
@@ -161,28 +165,51 @@ const NOT_FOUND: ScoreBound = { lower: undefined, upper: Infinity, exact: true }
 export function indexSearchBounds(s: IndexSearch): ScoreBounds | null {
   if (s.version !== s.ix.version || !hasRecordBounds(s.fuzzy)) return null;
   const fuzzy = s.fuzzy;
-  const fullText = searchFullText(s.ix.fullText, s.text);
-  const certain = certainFuzzyHits(s);
+  const b = allRecordBounds(fuzzy);
+  const count = b.lo.length;
+  const known = new Uint8Array(count);
+  for (const id of searchFullText(s.ix.fullText, s.text)) {
+    const slot = recordSlot(fuzzy, id);
+    if (slot !== undefined) known[slot] |= LISTED;
+  }
+  for (const id of certainFuzzyHits(s)) {
+    const slot = recordSlot(fuzzy, id);
+    if (slot !== undefined) known[slot] |= CERTAIN;
+  }
+  const lower = new Float64Array(count);
+  const upper = new Float64Array(count);
+  const exact = new Uint8Array(count);
+  const combine = (slot: number) => {
+    const lo = b.lo[slot];
+    const hi = b.hi[slot];
+    const listed = (known[slot] & LISTED) !== 0;
+    exact[slot] = b.exact[slot];
+    if (b.exact[slot]) {
+      if (lo !== NO_HIT) lower[slot] = upper[slot] = lo;
+      else if (listed) lower[slot] = upper[slot] = FULL_TEXT_ONLY_SCORE;
+      else lower[slot] = upper[slot] = Infinity;
+      return;
+    }
+    // A fuzzy hit scores the same with or without the full-text index; else
+    // the full-text index alone gives its fixed score, and a fuzzy score is at most 1.
+    lower[slot] = lo;
+    if (hi !== Infinity) upper[slot] = hi;
+    else if (known[slot] & CERTAIN) upper[slot] = 1;
+    else if (listed) {
+      lower[slot] = Math.min(lo, FULL_TEXT_ONLY_SCORE);
+      upper[slot] = 1;
+    } else upper[slot] = Infinity;
+  };
+  for (let slot = 0; slot < count; slot++) combine(slot);
   return {
-    bound(id) {
-      const slot = recordSlot(fuzzy, id);
-      if (slot === undefined) return NOT_FOUND;
-      const b = recordBounds(fuzzy, slot);
-      const listed = fullText.has(id);
-      if (b.exact) {
-        if (b.lo !== NO_HIT) return { lower: b.lo, upper: b.lo, exact: true };
-        return listed ? { lower: FULL_TEXT_ONLY_SCORE, upper: FULL_TEXT_ONLY_SCORE, exact: true } : NOT_FOUND;
-      }
-      // A fuzzy hit scores the same with or without the full-text index; else
-      // the full-text index alone gives its fixed score, and a fuzzy score is at most 1.
-      if (b.hi !== Infinity) return { lower: b.lo, upper: b.hi, exact: false };
-      if (certain.has(id)) return { lower: b.lo, upper: 1, exact: false };
-      if (listed) return { lower: Math.min(b.lo, FULL_TEXT_ONLY_SCORE), upper: 1, exact: false };
-      return { lower: b.lo, upper: Infinity, exact: false };
-    },
-    settle(id) {
-      const slot = recordSlot(fuzzy, id);
-      if (slot !== undefined) settleRecord(fuzzy, slot);
+    slot: (id) => recordSlot(fuzzy, id),
+    lower,
+    upper,
+    exact,
+    settle(slot) {
+      settleRecord(fuzzy, slot);
+      boundRecord(fuzzy, slot, b);
+      combine(slot);
     },
   };
 }

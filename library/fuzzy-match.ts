@@ -336,20 +336,38 @@ function distancesFor(store: FuzzyStore, chunk: string, fieldCount: number): Dis
 }
 
 // Recent chunks that contain this one or lie inside it bound its distances:
-// e(inner) <= e(outer) <= e(inner) + (length difference).
-type Related = Array<{ d: Distances; grows: boolean; diff: number }>;
+// e(inner) <= e(outer) <= e(inner) + (length difference). Kept as parallel
+// lists: the passes below read them for every field of the library per key,
+// and reaching through an object per chunk and field cost more than the rest.
+interface Related {
+  readonly count: number;
+  readonly lo: Uint8Array[];
+  readonly hi: Uint8Array[];
+  readonly early: Uint8Array[];
+  readonly done: number[];
+  readonly grows: boolean[];
+  readonly diff: number[];
+}
 
 function relatedOf(store: FuzzyStore, d: Distances): Related {
   const chunk = d.chunk;
   const m = chunk.length;
-  const related: Related = [];
-  for (let i = store.distances.length - 1; i >= 0 && related.length < 3; i--) {
+  const r: Related = { count: 0, lo: [], hi: [], early: [], done: [], grows: [], diff: [] };
+  const add = (o: Distances, grows: boolean, diff: number) => {
+    r.lo.push(o.lo);
+    r.hi.push(o.hi);
+    r.early.push(o.early);
+    r.done.push(o.done);
+    r.grows.push(grows);
+    r.diff.push(diff);
+  };
+  for (let i = store.distances.length - 1; i >= 0 && r.lo.length < 3; i--) {
     const o = store.distances[i];
     if (o === d || o.done === 0) continue;
-    if (chunk.includes(o.chunk)) related.push({ d: o, grows: true, diff: m - o.chunk.length });
-    else if (o.chunk.includes(chunk)) related.push({ d: o, grows: false, diff: o.chunk.length - m });
+    if (chunk.includes(o.chunk)) add(o, true, m - o.chunk.length);
+    else if (o.chunk.includes(chunk)) add(o, false, o.chunk.length - m);
   }
-  return related;
+  return { ...r, count: r.lo.length };
 }
 
 function isSettled(d: Distances, f: number): boolean {
@@ -357,32 +375,54 @@ function isSettled(d: Distances, f: number): boolean {
 }
 
 /**
- * Settles the distance of `d.chunk` to field `f`: exact, or a lower bound above
- * the allowed errors. With `cheap`, work that reads the whole text is left
- * undone: the field is then marked BOUNDED with the lower bound found so far.
+ * Bounds of the distance of `d.chunk` (length m) to field f known without
+ * reading its text: d's own bound and those of related chunks, as lo * 256 + hi.
  */
-function settleField(t: string, d: Distances, peq: Int32Array, f: number, related: Related, cheap = false): void {
-  const chunk = d.chunk;
-  const m = chunk.length;
-  const k = maxErrors(m);
+function knownBounds(d: Distances, f: number, r: Related, m: number): number {
   let lo = d.early[f] === BOUNDED ? d.lo[f] : 0;
   let hi = m;
-  let whole = false;
-  for (const r of related) {
-    if (!isSettled(r.d, f)) {
+  for (let j = 0; j < r.count; j++) {
+    const rl = r.lo[j][f];
+    if (!(f < r.done[j] || r.early[j][f] === SETTLED)) {
       // A bound of a shorter chunk inside this one bounds this one too.
-      if (r.grows && r.d.early[f] === BOUNDED && r.d.lo[f] > lo) lo = r.d.lo[f];
+      if (r.grows[j] && r.early[j][f] === BOUNDED && rl > lo) lo = rl;
       continue;
     }
-    if (r.grows) {
-      if (r.d.lo[f] > lo) lo = r.d.lo[f];
-      if (r.d.hi[f] + r.diff < hi) hi = r.d.hi[f] + r.diff;
+    const rh = r.hi[j][f];
+    if (r.grows[j]) {
+      if (rl > lo) lo = rl;
+      if (rh + r.diff[j] < hi) hi = rh + r.diff[j];
     } else {
-      if (r.d.lo[f] - r.diff > lo) lo = r.d.lo[f] - r.diff;
-      if (r.d.hi[f] < hi) hi = r.d.hi[f];
+      if (rl - r.diff[j] > lo) lo = rl - r.diff[j];
+      if (rh < hi) hi = rh;
     }
   }
+  return lo * 256 + hi;
+}
+
+/**
+ * Settles the distance of `d.chunk` to field `f`: exact, or a lower bound above
+ * the allowed errors `k`. With `cheap`, work that reads the whole text is left
+ * undone: the field is then marked BOUNDED with the lower bound found so far.
+ */
+function settleField(
+  texts: readonly string[],
+  d: Distances,
+  peq: Int32Array,
+  f: number,
+  r: Related,
+  k: number,
+  cheap = false,
+): void {
+  const chunk = d.chunk;
+  const m = chunk.length;
+  const known = knownBounds(d, f, r, m);
+  let lo = known >> 8;
+  let hi = known & 255;
+  let whole = false;
   if (lo < hi && lo <= k) {
+    // Only now is the text itself reached.
+    const t = texts[f];
     if (lo === 0) {
       if (t.includes(chunk)) hi = 0;
       else lo = 1;
@@ -427,7 +467,8 @@ function settleField(t: string, d: Distances, peq: Int32Array, f: number, relate
 function settle(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): number {
   const texts = layoutOf(store).texts;
   const related = relatedOf(store, d);
-  for (let f = d.done; f < until; f++) if (d.early[f] !== SETTLED) settleField(texts[f], d, peq, f, related);
+  const k = maxErrors(d.chunk.length);
+  for (let f = d.done; f < until; f++) if (d.early[f] !== SETTLED) settleField(texts, d, peq, f, related, k);
   d.done = until;
   return until;
 }
@@ -436,7 +477,8 @@ function settle(store: FuzzyStore, d: Distances, peq: Int32Array, until: number)
 function boundFields(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): void {
   const texts = layoutOf(store).texts;
   const related = relatedOf(store, d);
-  for (let f = Math.max(d.bounded, d.done); f < until; f++) if (d.early[f] === 0) settleField(texts[f], d, peq, f, related, true);
+  const k = maxErrors(d.chunk.length);
+  for (let f = Math.max(d.bounded, d.done); f < until; f++) if (d.early[f] === 0) settleField(texts, d, peq, f, related, k, true);
   d.bounded = until;
 }
 
@@ -651,7 +693,7 @@ export function settleRecord(s: FuzzySearch, slot: number): void {
     const f = fieldIdx[at];
     if (isSettled(p.d, f)) continue;
     related ??= relatedOf(s.store, p.d);
-    settleField(texts[f], p.d, p.peq, f, related);
+    settleField(texts, p.d, p.peq, f, related, maxErrors(p.d.chunk.length));
     p.d.early[f] = SETTLED;
   }
 }

@@ -80,6 +80,15 @@ interface Layout {
   readonly records: readonly FuzzyRecord[];
   readonly texts: readonly string[];
   /**
+   * The short fields' texts joined into one, field f (< shortCount) starting
+   * at starts[f]. A pass over the short fields searches this one text:
+   * JavaScriptCore searches one large text several times faster than
+   * thousands of small ones (measured: 1 against 7 ms for one piece over
+   * 27,000 fields).
+   */
+  readonly shortText: string;
+  readonly starts: Int32Array;
+  /**
    * Code units of each field text. A field equal to the whole pattern scores 0;
    * the passes over every field compare lengths here first, as reaching each
    * string (scattered over the heap) cost them more than all their other work.
@@ -221,15 +230,55 @@ function myers(text: string, from: number, to: number, peq: Int32Array, m: numbe
 }
 
 /**
- * Fewest edits between the chunk and a substring of `text` when that is at
- * most `k`, else k + 1; `lo` is a known lower bound (the search stops when it
- * reaches it). Only the text around exact occurrences of the chunk's k + 1
- * pieces can hold such a substring. When the pieces are everywhere, the whole
- * text is searched instead, and the exact count e comes back as -(e + 1).
+ * Finds occurrences of short texts in one text, ahead of a pass that asks in
+ * increasing positions: the first occurrence at or after the last position
+ * asked is kept, so the pass reads the text once per searched piece however
+ * many fields it holds, instead of once per field.
  */
-function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, lo: number, cheap: boolean): number {
+interface Occurrences {
+  readonly text: string;
+  readonly seen: Map<string, { from: number; at: number }>;
+}
+
+function occurrences(text: string): Occurrences {
+  return { text, seen: new Map() };
+}
+
+// First occurrence of `piece` in `text` at or after `from`, or -1; through
+// `occ` when it searches this text.
+function find(text: string, piece: string, from: number, occ: Occurrences | null): number {
+  if (!occ || occ.text !== text) return text.indexOf(piece, from);
+  const c = occ.seen.get(piece);
+  // No occurrence lies in [c.from, c.at): c.at is the first one from any start up to it.
+  if (c && c.from <= from && (c.at < 0 || from <= c.at)) return c.at;
+  const at = text.indexOf(piece, from);
+  if (c) {
+    c.from = from;
+    c.at = at;
+  } else occ.seen.set(piece, { from, at });
+  return at;
+}
+
+/**
+ * Fewest edits between the chunk and a substring of text[from, to) when that
+ * is at most `k`, else k + 1; `lo` is a known lower bound (the search stops
+ * when it reaches it). Only the text around exact occurrences of the chunk's
+ * k + 1 pieces can hold such a substring. When the pieces are everywhere, the
+ * whole range is searched instead, and the exact count e comes back as -(e + 1).
+ */
+function boundedEdits(
+  text: string,
+  from: number,
+  to: number,
+  chunk: string,
+  peq: Int32Array,
+  k: number,
+  lo: number,
+  cheap: boolean,
+  occ: Occurrences | null,
+): number {
   const m = chunk.length;
-  const n = text.length;
+  const n = to - from;
   const parts = k + 1;
   let best = k + 1;
   let covered = 0;
@@ -237,19 +286,19 @@ function boundedEdits(text: string, chunk: string, peq: Int32Array, k: number, l
     const o = Math.floor((i * m) / parts);
     const piece = chunk.slice(o, Math.floor(((i + 1) * m) / parts));
     let lastEnd = -1;
-    for (let q = text.indexOf(piece); q >= 0; q = text.indexOf(piece, q + 1)) {
+    for (let q = find(text, piece, from, occ); q >= 0 && q + piece.length <= to; q = find(text, piece, q + 1, occ)) {
       // A match holding this occurrence lies within [q - o - k, q - o + m + k).
       let s = q - o - k;
-      if (s < 0) s = 0;
+      if (s < from) s = from;
       // Matches ending inside the previous window were searched there already.
       if (s < lastEnd - m - k) s = lastEnd - m - k;
       let e = q - o + m + k;
-      if (e > n) e = n;
+      if (e > to) e = to;
       covered += e - s;
       if (covered > n >> 1) {
-        // The pieces are everywhere: one pass over the whole text is cheaper.
+        // The pieces are everywhere: one pass over the whole range is cheaper.
         if (cheap) return WHOLE_TEXT;
-        return -(myers(text, 0, n, peq, m, lo) + 1);
+        return -(myers(text, from, to, peq, m, lo) + 1);
       }
       const d = myers(text, s, e, peq, m, lo);
       if (d < best) {
@@ -314,7 +363,14 @@ function layoutOf(store: FuzzyStore): Layout {
       }
     });
     firstField[records.length] = at;
-    store.layout = { records, texts, lengths, norms, firstField, fieldIdx, shortCount, longUnits, slotOf };
+    const starts = new Int32Array(shortCount);
+    for (let f = 0, at = 0; f < shortCount; f++) {
+      starts[f] = at;
+      at += lengths[f] + 1;
+    }
+    // Searches never cross a field's end, so the separator can be any character.
+    const shortText = texts.slice(0, shortCount).join('\n');
+    store.layout = { records, texts, shortText, starts, lengths, norms, firstField, fieldIdx, shortCount, longUnits, slotOf };
   }
   return store.layout;
 }
@@ -406,12 +462,13 @@ function knownBounds(d: Distances, f: number, r: Related, m: number): number {
  * undone: the field is then marked BOUNDED with the lower bound found so far.
  */
 function settleField(
-  texts: readonly string[],
+  layout: Layout,
   d: Distances,
   peq: Int32Array,
   f: number,
   r: Related,
   k: number,
+  occ: Occurrences | null,
   cheap = false,
 ): void {
   const chunk = d.chunk;
@@ -421,10 +478,14 @@ function settleField(
   let hi = known & 255;
   let whole = false;
   if (lo < hi && lo <= k) {
-    // Only now is the text itself reached.
-    const t = texts[f];
+    // Only now is the text itself reached: a short field's in the joined text.
+    const short = f < layout.shortCount;
+    const t = short ? layout.shortText : layout.texts[f];
+    const from = short ? layout.starts[f] : 0;
+    const to = from + layout.lengths[f];
     if (lo === 0) {
-      if (t.includes(chunk)) hi = 0;
+      const q = find(t, chunk, from, occ);
+      if (q >= 0 && q + m <= to) hi = 0;
       else lo = 1;
     }
     // Raise the lower bound one error at a time: "within x errors?" needs
@@ -435,11 +496,11 @@ function settleField(
           whole = true;
           break;
         }
-        const e = myers(t, 0, t.length, peq, m, lo);
+        const e = myers(t, from, to, peq, m, lo);
         lo = hi = e;
         break;
       }
-      const e = boundedEdits(t, chunk, peq, lo, lo, cheap);
+      const e = boundedEdits(t, from, to, chunk, peq, lo, lo, cheap, occ);
       if (e === WHOLE_TEXT) {
         whole = true;
         break;
@@ -465,20 +526,23 @@ function settleField(
  * `done`. The caller slices long work by passing a nearer `until`.
  */
 function settle(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): number {
-  const texts = layoutOf(store).texts;
+  const layout = layoutOf(store);
   const related = relatedOf(store, d);
   const k = maxErrors(d.chunk.length);
-  for (let f = d.done; f < until; f++) if (d.early[f] !== SETTLED) settleField(texts, d, peq, f, related, k);
+  const occ = occurrences(layout.shortText);
+  for (let f = d.done; f < until; f++) if (d.early[f] !== SETTLED) settleField(layout, d, peq, f, related, k, occ);
   d.done = until;
   return until;
 }
 
 /** Looks for cheap bounds of fields [d.bounded, until) (see settleField). */
 function boundFields(store: FuzzyStore, d: Distances, peq: Int32Array, until: number): void {
-  const texts = layoutOf(store).texts;
+  const layout = layoutOf(store);
   const related = relatedOf(store, d);
   const k = maxErrors(d.chunk.length);
-  for (let f = Math.max(d.bounded, d.done); f < until; f++) if (d.early[f] === 0) settleField(texts, d, peq, f, related, k, true);
+  const occ = occurrences(layout.shortText);
+  for (let f = Math.max(d.bounded, d.done); f < until; f++)
+    if (d.early[f] === 0) settleField(layout, d, peq, f, related, k, occ, true);
   d.bounded = until;
 }
 
@@ -685,7 +749,8 @@ export function boundRecord(s: FuzzySearch, slot: number, b: RecordBounds): void
 
 /** Settles every field of one record now (search of one chunk). */
 export function settleRecord(s: FuzzySearch, slot: number): void {
-  const { texts, firstField, fieldIdx } = layoutOf(s.store);
+  const layout = layoutOf(s.store);
+  const { firstField, fieldIdx } = layout;
   const p = s.parts[0];
   p.peq ??= patternMasks(p.d.chunk);
   let related: Related | null = null;
@@ -693,7 +758,7 @@ export function settleRecord(s: FuzzySearch, slot: number): void {
     const f = fieldIdx[at];
     if (isSettled(p.d, f)) continue;
     related ??= relatedOf(s.store, p.d);
-    settleField(texts, p.d, p.peq, f, related, maxErrors(p.d.chunk.length));
+    settleField(layout, p.d, p.peq, f, related, maxErrors(p.d.chunk.length), null);
     p.d.early[f] = SETTLED;
   }
 }

@@ -124,43 +124,33 @@ function holdsSequence(list: readonly string[], seq: readonly string[]): boolean
   return false;
 }
 
-/** The ids of the Papers the query finds. */
-export function searchFullText(ix: FullTextIndex, q: string): Set<string> {
+/**
+ * Calls `visit` with the slot of each Paper the query finds (a slot may come
+ * more than once; emptied slots never). Callers that mark slots need no
+ * lookup by id per Paper, which a common word makes thousands of.
+ */
+export function visitFullTextHits(ix: FullTextIndex, q: string, visit: (slot: number) => void): void {
   const { loose, phrases } = parseFullTextQuery(q);
-  const out = new Set<string>();
   if (phrases.length) {
     // Only Papers holding the rarest phrase word can qualify; check those in full.
     let smallest: number[] | undefined;
     for (const w of phrases.flat()) {
       const slots = ix.postings.get(w);
-      if (!slots) return out;
+      if (!slots) return;
       if (!smallest || slots.length < smallest.length) smallest = slots;
     }
     for (const slot of smallest!) {
       const texts = ix.slotTexts[slot];
       if (!texts) continue;
       const lists = texts.map(words);
-      if (phrases.every((ph) => lists.some((list) => holdsSequence(list, ph)))) out.add(ix.slotIds[slot]!);
+      if (phrases.every((ph) => lists.some((list) => holdsSequence(list, ph)))) visit(slot);
     }
-    return out;
+    return;
   }
-  for (const w of loose) {
-    const slots = ix.postings.get(w);
-    if (!slots) continue;
-    for (const slot of slots) {
-      const id = ix.slotIds[slot];
-      if (id !== null) out.add(id);
-    }
-  }
-  return out;
+  for (const w of loose) visitHolding(ix, w, visit);
 }
 
-/** The ids of the Papers holding `word` (a word as `words` gives it). */
-export function papersHolding(ix: FullTextIndex, word: string): string[] {
-  const out: string[] = [];
-  for (const slot of ix.postings.get(word) ?? []) {
-    const id = ix.slotIds[slot];
-    if (id !== null) out.push(id);
-  }
-  return out;
+/** Calls `visit` with the slot of each Paper holding `word` (a word as `words` gives it). */
+export function visitHolding(ix: FullTextIndex, word: string, visit: (slot: number) => void): void {
+  for (const slot of ix.postings.get(word) ?? []) if (ix.slotIds[slot] !== null) visit(slot);
 }

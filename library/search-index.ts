@@ -28,8 +28,8 @@ import {
   createFullTextIndex,
   putFullText,
   removeFullText,
-  searchFullText,
-  papersHolding,
+  visitFullTextHits,
+  visitHolding,
   parseFullTextQuery,
   type FullTextIndex,
 } from './full-text.ts';
@@ -41,11 +41,13 @@ export interface LibraryIndex {
   readonly fullText: FullTextIndex;
   /** Counts changes, so a search in steps can tell that it must start over. */
   version: number;
+  /** Full-text slot → the matcher's slot (-1 for none), for `version`; see matcherSlots. */
+  slotMap: { readonly version: number; readonly slots: Int32Array } | null;
 }
 
 /** An empty index. */
 export function createLibraryIndex(): LibraryIndex {
-  return { fuzzy: createFuzzyStore(), fullText: createFullTextIndex(), version: 0 };
+  return { fuzzy: createFuzzyStore(), fullText: createFullTextIndex(), version: 0, slotMap: null };
 }
 
 /** Adds or replaces one Paper. */
@@ -168,14 +170,13 @@ export function indexSearchBounds(s: IndexSearch): ScoreBounds | null {
   const b = allRecordBounds(fuzzy);
   const count = b.lo.length;
   const known = new Uint8Array(count);
-  for (const id of searchFullText(s.ix.fullText, s.text)) {
-    const slot = recordSlot(fuzzy, id);
-    if (slot !== undefined) known[slot] |= LISTED;
-  }
-  for (const id of certainFuzzyHits(s)) {
-    const slot = recordSlot(fuzzy, id);
-    if (slot !== undefined) known[slot] |= CERTAIN;
-  }
+  const toMatcher = matcherSlots(s);
+  visitFullTextHits(s.ix.fullText, s.text, (t) => {
+    if (toMatcher[t] >= 0) known[toMatcher[t]] |= LISTED;
+  });
+  markCertainFuzzyHits(s, (t) => {
+    if (toMatcher[t] >= 0) known[toMatcher[t]] |= CERTAIN;
+  });
   const lower = new Float64Array(count);
   const upper = new Float64Array(count);
   const exact = new Uint8Array(count);
@@ -215,19 +216,35 @@ export function indexSearchBounds(s: IndexSearch): ScoreBounds | null {
 }
 
 /**
- * Papers the fuzzy matcher is sure to find, known from the full-text index
- * alone: a field holding a word that is part of the pattern lies within
- * (pattern length - word length) edits of it.
+ * Visits the full-text slots of Papers the fuzzy matcher is sure to find,
+ * known from the full-text index alone: a field holding a word that is part
+ * of the pattern lies within (pattern length - word length) edits of it.
  */
-function certainFuzzyHits(s: IndexSearch): Set<string> {
-  const out = new Set<string>();
+function markCertainFuzzyHits(s: IndexSearch, visit: (slot: number) => void): void {
   const pattern = compilePattern(fuzzyPattern(s.text)).text;
   const slack = maxErrors(pattern.length);
   for (const w of parseFullTextQuery(s.text).loose) {
     if (pattern.length - w.length > slack || !pattern.includes(w)) continue;
-    for (const id of papersHolding(s.ix.fullText, w)) out.add(id);
+    visitHolding(s.ix.fullText, w, visit);
   }
-  return out;
+}
+
+/**
+ * The matcher's slot of each full-text slot (-1 for an emptied one). The two
+ * indexes number Papers each their own way; this is built once per change of
+ * the library, not per key.
+ */
+function matcherSlots(s: IndexSearch): Int32Array {
+  const ix = s.ix;
+  if (ix.slotMap?.version === ix.version) return ix.slotMap.slots;
+  const ids = ix.fullText.slotIds;
+  const slots = new Int32Array(ids.length);
+  for (let t = 0; t < ids.length; t++) {
+    const id = ids[t];
+    slots[t] = id === null ? -1 : (recordSlot(s.fuzzy, id) ?? -1);
+  }
+  ix.slotMap = { version: ix.version, slots };
+  return slots;
 }
 
 /** Paper id → score of one search; undefined for Papers it did not find. */
@@ -242,10 +259,11 @@ export interface SearchScores {
  */
 export function indexSearchScores(s: IndexSearch): SearchScores {
   const { slotOf, scores } = fuzzyHits(s.fuzzy);
-  for (const id of searchFullText(s.ix.fullText, s.text)) {
-    const slot = slotOf.get(id);
-    if (slot !== undefined && scores[slot] === NO_HIT) scores[slot] = FULL_TEXT_ONLY_SCORE;
-  }
+  const toMatcher = matcherSlots(s);
+  visitFullTextHits(s.ix.fullText, s.text, (t) => {
+    const slot = toMatcher[t];
+    if (slot >= 0 && scores[slot] === NO_HIT) scores[slot] = FULL_TEXT_ONLY_SCORE;
+  });
   return {
     get(id: string) {
       const slot = slotOf.get(id);

@@ -52,6 +52,32 @@ function table(): Table<Paper, string> {
   return db.papers;
 }
 
+// Changes waiting for a task of their own (see tell), oldest first; null when none waits.
+let told: StoreChange[] | null = null;
+
+/**
+ * Tells the listeners of a change. A large one (an archive load) is told in a
+ * task of its own: the indexes and views that hear it take a while, and the
+ * task that applied it to the mirror has taken a while already. Changes after
+ * it wait behind it, so every listener hears changes in the order they were
+ * committed.
+ */
+function tell(c: StoreChange, large = false): void {
+  if (!told && !large) {
+    emit(c);
+    return;
+  }
+  if (!told) {
+    told = [];
+    setTimeout(() => {
+      const waiting = told ?? [];
+      told = null;
+      for (const w of waiting) emit(w);
+    }, 0);
+  }
+  told.push(c);
+}
+
 function emit(c: StoreChange): void {
   for (const l of [...listeners]) {
     try {
@@ -170,10 +196,11 @@ function committed(puts: readonly Paper[], deletedIds: readonly string[]): void 
   // Copying a large list of ids into the message takes a while: done in a task
   // of its own, so the one that applies the change stays short. Other pages
   // read the records back from the engine, so the delay changes nothing they see.
-  if (puts.length + deletedIds.length > ANNOUNCE_AT_ONCE) setTimeout(announce, 0);
+  const large = puts.length + deletedIds.length > ANNOUNCE_AT_ONCE;
+  if (large) setTimeout(announce, 0);
   else announce();
-  if (puts.length) emit({ kind: 'upsert', papers: puts });
-  if (deletedIds.length) emit({ kind: 'delete', ids: deletedIds });
+  if (puts.length) tell({ kind: 'upsert', papers: puts }, large);
+  if (deletedIds.length) tell({ kind: 'delete', ids: deletedIds }, large);
 }
 
 function noteForeign(msg: Announcement): void {
@@ -202,7 +229,7 @@ async function catchUp(): Promise<void> {
         const m = buildMirror(rows, true);
         applyOverlay(m, overlay);
         mirror = m;
-        emit({ kind: 'reset' });
+        tell({ kind: 'reset' });
       } else {
         const ids = [...job];
         const rows = await table().bulkGet(ids);
@@ -216,8 +243,8 @@ async function catchUp(): Promise<void> {
         });
         putRecords(mirror, puts);
         removeIds(mirror, dels);
-        if (puts.length) emit({ kind: 'upsert', papers: puts });
-        if (dels.length) emit({ kind: 'delete', ids: dels });
+        if (puts.length) tell({ kind: 'upsert', papers: puts });
+        if (dels.length) tell({ kind: 'delete', ids: dels });
       }
       overlay = null;
     }
@@ -226,7 +253,7 @@ async function catchUp(): Promise<void> {
     overlay = null;
     foreignPending = null;
     mirror = null;
-    emit({ kind: 'reset' });
+    tell({ kind: 'reset' });
   }
 }
 

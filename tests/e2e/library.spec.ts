@@ -207,6 +207,13 @@ test('a library with long abstracts shows its first rows early, and they stay wh
     }).observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
   });
   await search(page, 'neural retr');
+  // Until the list has been busy and is drawn whole (it is not busy either before the first rows come).
+  const drawnWhole = () =>
+    page.evaluate(() => {
+      const { draws } = window as unknown as { draws: Array<{ busy: boolean; ids: string[] }> };
+      return draws.some((d) => d.busy) && !draws[draws.length - 1].busy;
+    });
+  await expect.poll(drawnWhole, { message: 'the first rows were drawn before the whole result' }).toBe(true);
   await expect(page.locator('#libList')).not.toHaveAttribute('aria-busy', 'true');
   await expect(page.locator('.lib-row').first()).toContainText('Neural retrieval study');
   const draws = await page.evaluate(() => (window as unknown as { draws: Array<{ busy: boolean; ids: string[] }> }).draws);

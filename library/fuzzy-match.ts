@@ -597,12 +597,12 @@ export function stepFuzzySearch(s: FuzzySearch, fields = Infinity, stage: Search
 
 /** Code units in the fields a search still has to settle. */
 export function unsettledUnits(s: FuzzySearch): number {
-  const { texts, shortCount, longUnits } = layoutOf(s.store);
+  const { lengths, shortCount, longUnits } = layoutOf(s.store);
   let units = 0;
   for (const p of s.parts) {
     if (p.d.done < shortCount) return Infinity;
     if (p.d.done === shortCount) units += longUnits;
-    else for (let f = p.d.done; f < texts.length; f++) if (p.d.early[f] !== SETTLED) units += texts[f].length;
+    else for (let f = p.d.done; f < lengths.length; f++) if (p.d.early[f] !== SETTLED) units += lengths[f];
   }
   return units;
 }

@@ -8,8 +8,9 @@ const KIND_CLASS: Record<string, string> = { err: 'k-err', sys: 'k-sys', warn: '
 
 /** Appends one console line; kinds are matched exactly, so "SYS" keeps the default colour. */
 export function debugLog(msg: string, kind: string = 'info'): void {
-  const log = panel()?.querySelector<HTMLElement>('.debug-log');
-  if (!log) return;
+  const p = panel();
+  const log = p?.querySelector<HTMLElement>('.debug-log');
+  if (!p || !log) return;
   const line = document.createElement('div');
   line.className = 'log-line';
   const time = document.createElement('span');
@@ -23,6 +24,11 @@ export function debugLog(msg: string, kind: string = 'info'): void {
   text.textContent = String(msg);
   line.append(time, ' ', k, ' ', text);
   log.appendChild(line);
+  // Reading the height forces a layout of the whole page; a hidden panel is scrolled when shown.
+  if (!p.classList.contains('hidden')) scrollToEnd(log);
+}
+
+function scrollToEnd(log: HTMLElement): void {
   log.scrollTop = log.scrollHeight;
 }
 
@@ -32,7 +38,11 @@ function panel(): HTMLElement | null {
 }
 
 function showPanel(): void {
-  panel()?.classList.remove('hidden');
+  const p = panel();
+  if (!p?.classList.contains('hidden')) return;
+  p.classList.remove('hidden');
+  const log = p.querySelector<HTMLElement>('.debug-log');
+  if (log) scrollToEnd(log);
 }
 
 /** Shows the console and runs diagnostics, or hides it. */
@@ -40,7 +50,7 @@ export function toggleDebugger(): void {
   const p = panel();
   if (!p) return;
   if (p.classList.contains('hidden')) {
-    p.classList.remove('hidden');
+    showPanel();
     runDiagnostics();
   } else {
     p.classList.add('hidden');

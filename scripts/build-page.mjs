@@ -72,7 +72,11 @@ function iconRules(css) {
     const rules = [...css.slice(first).matchAll(/\.(bi-[a-z0-9-]+)::before\{content:"\\([0-9a-f]+)"\}/g)].filter((m) =>
       used.has(m[1]),
     );
-    return { head: css.slice(0, first), rules: rules.map((m) => m[0]), text: rules.map((m) => String.fromCodePoint(parseInt(m[2], 16))).join('') };
+    return {
+      head: css.slice(0, first),
+      rules: rules.map((m) => m[0]),
+      text: rules.map((m) => String.fromCodePoint(parseInt(m[2], 16))).join(''),
+    };
   })();
   return keptIcons;
 }

@@ -23,7 +23,9 @@ export function cssBlocks(text) {
     else if (c === '/' && text[i + 1] === '*') {
       const end = text.indexOf('*/', i + 2);
       i = end < 0 ? text.length : end + 2;
-      if (!text.slice(start, i).replace(/\/\*[\s\S]*?(\*\/|$)/g, '').trim()) start = i;
+      // A comment before a rule is not part of its selector.
+      const before = text.slice(start, i).replace(/\/\*[\s\S]*?(\*\/|$)/g, '');
+      if (!before.trim()) start = i;
     } else if (c === ';' && text.slice(start, i).trim().startsWith('@')) {
       out.push({ prelude: text.slice(start, i).trim(), body: null });
       start = ++i;

@@ -4,7 +4,7 @@ import { cssBlocks, namesIn, pruneCss } from './css-prune.mjs';
 
 const sources = [
   '<div class="btn btn-primary d-none">',
-  "box.className = `alert alert-${kind}`;",
+  'box.className = `alert alert-${kind}`;',
   "el.classList.add('show');",
   "const cls = 'text-' + tone;",
 ];

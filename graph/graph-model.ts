@@ -61,12 +61,15 @@ export function nodeLabel(author: unknown): string {
   return space < 0 ? a : a.slice(0, space);
 }
 
-const segmenter =
-  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+// Made on first use: the engine's text tables cost milliseconds that start-up need not pay.
+let graphemeSegmenter: Intl.Segmenter | null | undefined;
 
 /** The first `n` whole characters of `s` (a letter with its marks, an emoji, never half of one). */
 export function firstChars(s: string, n: number): string {
   if (s.length <= n) return s;
+  graphemeSegmenter ??=
+    typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+  const segmenter = graphemeSegmenter;
   if (!segmenter) return Array.from(s).slice(0, n).join('');
   let out = '';
   let count = 0;

@@ -12,15 +12,21 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
-const graphemes =
-  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+// Made on first use: the engine's text tables cost milliseconds that start-up need not pay.
+let graphemeSegmenter: Intl.Segmenter | null | undefined;
+function graphemes(): Intl.Segmenter | null {
+  graphemeSegmenter ??=
+    typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+  return graphemeSegmenter;
+}
 
 /** The first `n` user-perceived characters of `text`. */
 export function firstChars(text: string, n: number): string {
-  if (graphemes) {
+  const segmenter = graphemes();
+  if (segmenter) {
     let out = '';
     let count = 0;
-    for (const { segment } of graphemes.segment(text)) {
+    for (const { segment } of segmenter.segment(text)) {
       if (count++ === n) break;
       out += segment;
     }

@@ -5,6 +5,8 @@ import * as esbuild from 'esbuild';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import subsetFont from 'subset-font';
+import { namesIn, pruneCss } from './css-prune.mjs';
 import { copyPdfjsAssets, writeLicenses } from './page-extras.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -25,34 +27,71 @@ async function assembleHtml() {
 
 const SOURCE_DIRS = ['pages', 'app', 'workspace', 'discovery', 'library', 'writing', 'reading', 'graph', 'tools', 'references'];
 
+/** The page's own source files (not tests) whose names match `pattern`, as text. */
+async function sourceTexts(pattern) {
+  const texts = [];
+  for (const dir of SOURCE_DIRS) {
+    for (const f of await readdir(path.join(root, dir), { recursive: true }).catch(() => [])) {
+      if (!pattern.test(f) || /\.test\.ts$/.test(f)) continue;
+      texts.push(await readFile(path.join(root, dir, f), 'utf8'));
+    }
+  }
+  return texts;
+}
+
 /** Icon names (bi-…) written anywhere in the page's sources. */
 async function usedIcons() {
   const names = new Set();
-  for (const dir of SOURCE_DIRS) {
-    for (const f of await readdir(path.join(root, dir), { recursive: true }).catch(() => [])) {
-      if (!/\.(ts|html)$/.test(f) || /\.test\.ts$/.test(f)) continue;
-      const text = await readFile(path.join(root, dir, f), 'utf8');
-      for (const m of text.matchAll(/\bbi-[a-z0-9-]+/g)) names.add(m[0]);
-    }
+  for (const text of await sourceTexts(/\.(ts|html)$/)) {
+    for (const m of text.matchAll(/\bbi-[a-z0-9-]+/g)) names.add(m[0]);
   }
   return names;
 }
 
-// The icon font's stylesheet holds about 2,000 glyph rules; the page parses it
-// at every start, so only the glyphs the sources name are kept (icon names must
+// Bootstrap's stylesheet keeps only the rules some source can match (scripts/css-prune.mjs).
+const bootstrapPrune = {
+  name: 'bootstrap-prune',
+  setup(build) {
+    build.onLoad({ filter: /bootstrap[\\/]dist[\\/]css[\\/]bootstrap\.min\.css$/ }, async (args) => {
+      const script = await readFile(path.join(path.dirname(args.path), '..', 'js', 'bootstrap.esm.js'), 'utf8');
+      const names = namesIn([script, ...(await sourceTexts(/\.(ts|html|css)$/))]);
+      return { contents: pruneCss(await readFile(args.path, 'utf8'), names), loader: 'css', resolveDir: path.dirname(args.path) };
+    });
+  },
+};
+
+// The icon font's stylesheet holds about 2,000 glyph rules and its font file
+// as many glyphs; the page parses both at every start, so only the glyphs the
+// sources name are kept, in the rules and in the font (icon names must
 // therefore appear whole in the source, never built from pieces).
+let keptIcons;
+function iconRules(css) {
+  keptIcons ??= (async () => {
+    const used = await usedIcons();
+    const first = css.search(/\.bi-[a-z0-9-]+::before\{content:/);
+    const rules = [...css.slice(first).matchAll(/\.(bi-[a-z0-9-]+)::before\{content:"\\([0-9a-f]+)"\}/g)].filter((m) =>
+      used.has(m[1]),
+    );
+    return {
+      head: css.slice(0, first),
+      rules: rules.map((m) => m[0]),
+      text: rules.map((m) => String.fromCodePoint(parseInt(m[2], 16))).join(''),
+    };
+  })();
+  return keptIcons;
+}
 const iconSubset = {
   name: 'icon-subset',
   setup(build) {
     build.onLoad({ filter: /bootstrap-icons\.min\.css$/ }, async (args) => {
-      const css = await readFile(args.path, 'utf8');
-      const used = await usedIcons();
-      const first = css.search(/\.bi-[a-z0-9-]+::before\{content:/);
-      const head = css.slice(0, first).replace(/,url\("[^"]*\.woff\?[^"]*"\) format\("woff"\)/, '');
-      const glyphs = [...css.slice(first).matchAll(/\.(bi-[a-z0-9-]+)::before\{content:"[^"]*"\}/g)]
-        .filter((m) => used.has(m[1]))
-        .map((m) => m[0]);
-      return { contents: head + glyphs.join(''), loader: 'css', resolveDir: path.dirname(args.path) };
+      const { head, rules } = await iconRules(await readFile(args.path, 'utf8'));
+      const src = head.replace(/,url\("[^"]*\.woff\?[^"]*"\) format\("woff"\)/, '');
+      return { contents: src + rules.join(''), loader: 'css', resolveDir: path.dirname(args.path) };
+    });
+    build.onLoad({ filter: /bootstrap-icons\.woff2$/ }, async (args) => {
+      const css = await readFile(path.join(path.dirname(args.path), '..', 'bootstrap-icons.min.css'), 'utf8');
+      const { text } = await iconRules(css);
+      return { contents: await subsetFont(await readFile(args.path), text, { targetFormat: 'woff2' }), loader: 'file' };
     });
   },
 };
@@ -76,7 +115,7 @@ const result = await esbuild.build({
   assetNames: 'assets/[name]-[hash]',
   loader: { '.woff2': 'file', '.woff': 'file', '.png': 'file', '.svg': 'file' },
   logLevel: 'warning',
-  plugins: [iconSubset],
+  plugins: [iconSubset, bootstrapPrune],
   metafile: true,
   // node-fetch (a citation-js dependency) is for node only; the page gets a stand-in.
   alias: { 'node-fetch': './references/node-fetch-shim.ts' },

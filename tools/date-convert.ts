@@ -65,7 +65,8 @@ export function isGregorianDate(y: number, m: number, d: number): boolean {
   return d <= (m === 2 && leap ? 29 : MONTH_DAYS[m - 1]);
 }
 
-const US_SHORT = new Intl.DateTimeFormat('en-US', { year: 'numeric', month: 'numeric', day: 'numeric' });
+// Made on first use: building a date format costs the engine milliseconds that start-up need not pay.
+let usShort: Intl.DateTimeFormat | undefined;
 
 function refused(err: unknown): Conversion {
   return { text: INVALID, error: err instanceof Error ? err : new Error(String(err)) };
@@ -98,7 +99,8 @@ export function jalaliToGregorian(fields: readonly [string, string, string]): Co
     return refused(err);
   }
   if (!isValidJalaaliDate(jy, jm, jd)) return { text: INVALID };
-  return { text: US_SHORT.format(localDate(g.gy, g.gm, g.gd)) };
+  usShort ??= new Intl.DateTimeFormat('en-US', { year: 'numeric', month: 'numeric', day: 'numeric' });
+  return { text: usShort.format(localDate(g.gy, g.gm, g.gd)) };
 }
 
 /** Today's date in both calendars, as field texts. */

@@ -8,13 +8,16 @@ const KIND_CLASS: Record<string, string> = { err: 'k-err', sys: 'k-sys', warn: '
 
 /** Appends one console line; kinds are matched exactly, so "SYS" keeps the default colour. */
 export function debugLog(msg: string, kind: string = 'info'): void {
-  const log = panel()?.querySelector<HTMLElement>('.debug-log');
-  if (!log) return;
+  const p = panel();
+  const log = p?.querySelector<HTMLElement>('.debug-log');
+  if (!p || !log) return;
   const line = document.createElement('div');
   line.className = 'log-line';
+  const hidden = p.classList.contains('hidden');
   const time = document.createElement('span');
   time.className = 'log-time';
-  time.textContent = `[${new Date().toLocaleTimeString()}]`;
+  if (hidden) time.dataset.at = String(Date.now());
+  else stampTime(time, Date.now());
   const k = document.createElement('span');
   k.className = 'log-kind' + (KIND_CLASS[kind] ? ` ${KIND_CLASS[kind]}` : '');
   k.textContent = `${String(kind).toUpperCase()}:`;
@@ -23,6 +26,18 @@ export function debugLog(msg: string, kind: string = 'info'): void {
   text.textContent = String(msg);
   line.append(time, ' ', k, ' ', text);
   log.appendChild(line);
+  // Reading the height forces a layout of the whole page; a hidden panel is scrolled when shown.
+  if (!hidden) scrollToEnd(log);
+}
+
+// The first locale time format builds the engine's date-pattern tables (tens of
+// milliseconds in WebKit, at start); lines written while the panel is hidden
+// keep their moment and are stamped when it is shown.
+function stampTime(span: HTMLElement, at: number): void {
+  span.textContent = `[${new Date(at).toLocaleTimeString()}]`;
+}
+
+function scrollToEnd(log: HTMLElement): void {
   log.scrollTop = log.scrollHeight;
 }
 
@@ -32,7 +47,15 @@ function panel(): HTMLElement | null {
 }
 
 function showPanel(): void {
-  panel()?.classList.remove('hidden');
+  const p = panel();
+  if (!p?.classList.contains('hidden')) return;
+  for (const span of p.querySelectorAll<HTMLElement>('.log-time[data-at]')) {
+    stampTime(span, Number(span.dataset.at));
+    delete span.dataset.at;
+  }
+  p.classList.remove('hidden');
+  const log = p.querySelector<HTMLElement>('.debug-log');
+  if (log) scrollToEnd(log);
 }
 
 /** Shows the console and runs diagnostics, or hides it. */
@@ -40,7 +63,7 @@ export function toggleDebugger(): void {
   const p = panel();
   if (!p) return;
   if (p.classList.contains('hidden')) {
-    p.classList.remove('hidden');
+    showPanel();
     runDiagnostics();
   } else {
     p.classList.add('hidden');

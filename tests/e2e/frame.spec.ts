@@ -91,13 +91,16 @@ test('console toggles with a diagnostics run in order, and shows markup literall
   ]);
   await page.getByText('Toggle Console').click();
   await expect(page.locator('#debugConsole')).toBeHidden();
+  await page.evaluate(() => (window as any).debugLog('written while hidden'));
   await page.getByText('Toggle Console').click();
   await expect(page.locator('#debugConsole')).toBeVisible();
-  await expect.poll(async () => (await consoleLines(page)).length).toBe(10);
+  await expect.poll(async () => (await consoleLines(page)).length).toBe(11);
+  // Lines written while the panel was hidden, the start's too, show their time once it opens.
+  for (const time of await page.locator('#debugLog .log-time').allTextContents()) expect(time).toMatch(/^\[.*\d.*\]$/);
 
   // The header's chevron hides; the title toggles; the button runs diagnostics only.
   await page.locator('#btnDiagnostics').click();
-  await expect.poll(async () => (await consoleLines(page)).length).toBe(14);
+  await expect.poll(async () => (await consoleLines(page)).length).toBe(15);
   await expect(page.locator('#debugConsole')).toBeVisible();
   await page.locator('.debug-chevron').click();
   await expect(page.locator('#debugConsole')).toBeHidden();

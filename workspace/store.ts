@@ -55,12 +55,27 @@ function table(): Table<Paper, string> {
 // Changes waiting for a task of their own (see tell), oldest first; null when none waits.
 let told: StoreChange[] | null = null;
 
+// Longest wait for a frame: a hidden window draws none.
+const FRAME_WAIT_MS = 100;
+
+/** Runs `fn` in a task after the window's next frame, so the window is painted between the two. */
+function afterNextFrame(fn: () => void): void {
+  let ran = false;
+  const run = () => {
+    if (ran) return;
+    ran = true;
+    fn();
+  };
+  requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, FRAME_WAIT_MS);
+}
+
 /**
  * Tells the listeners of a change. A large one (an archive load) is told in a
- * task of its own: the indexes and views that hear it take a while, and the
- * task that applied it to the mirror has taken a while already. Changes after
- * it wait behind it, so every listener hears changes in the order they were
- * committed.
+ * task of its own, after the next frame: the indexes and views that hear it
+ * take a while, and the task that applied it to the mirror has taken a while
+ * already. Changes after it wait behind it, so every listener hears changes
+ * in the order they were committed.
  */
 function tell(c: StoreChange, large = false): void {
   if (!told && !large) {
@@ -69,11 +84,11 @@ function tell(c: StoreChange, large = false): void {
   }
   if (!told) {
     told = [];
-    setTimeout(() => {
+    afterNextFrame(() => {
       const waiting = told ?? [];
       told = null;
       for (const w of waiting) emit(w);
-    }, 0);
+    });
   }
   told.push(c);
 }
@@ -197,7 +212,7 @@ function committed(puts: readonly Paper[], deletedIds: readonly string[]): void 
   // of its own, so the one that applies the change stays short. Other pages
   // read the records back from the engine, so the delay changes nothing they see.
   const large = puts.length + deletedIds.length > ANNOUNCE_AT_ONCE;
-  if (large) setTimeout(announce, 0);
+  if (large) afterNextFrame(announce);
   else announce();
   if (puts.length) tell({ kind: 'upsert', papers: puts }, large);
   if (deletedIds.length) tell({ kind: 'delete', ids: deletedIds }, large);

@@ -12,6 +12,9 @@
 // checked against.
 
 import type { Paper } from '../workspace/paper.ts';
+import { firstChars } from '../workspace/graphemes.ts';
+
+export { firstChars };
 
 export type Relation = 'Author' | 'Year' | 'WikiLink';
 
@@ -59,25 +62,6 @@ export function nodeLabel(author: unknown): string {
   if (a === '') return '?';
   const space = a.indexOf(' ');
   return space < 0 ? a : a.slice(0, space);
-}
-
-// Made on first use: the engine's text tables cost milliseconds that start-up need not pay.
-let graphemeSegmenter: Intl.Segmenter | null | undefined;
-
-/** The first `n` whole characters of `s` (a letter with its marks, an emoji, never half of one). */
-export function firstChars(s: string, n: number): string {
-  if (s.length <= n) return s;
-  graphemeSegmenter ??=
-    typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
-  const segmenter = graphemeSegmenter;
-  if (!segmenter) return Array.from(s).slice(0, n).join('');
-  let out = '';
-  let count = 0;
-  for (const { segment } of segmenter.segment(s)) {
-    if (count++ === n) break;
-    out += segment;
-  }
-  return out;
 }
 
 /** The short title a node shows: 15 characters, or "Untitled". */

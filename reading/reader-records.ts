@@ -6,33 +6,13 @@
 // surrogate pair or a letter with its marks is never split.
 
 import type { Candidate } from '../workspace/index.ts';
+import { firstChars } from '../workspace/graphemes.ts';
+
+export { firstChars };
 
 /** `text` with the characters that carry meaning in HTML replaced by entities. */
 export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
-}
-
-// Made on first use: the engine's text tables cost milliseconds that start-up need not pay.
-let graphemeSegmenter: Intl.Segmenter | null | undefined;
-function graphemes(): Intl.Segmenter | null {
-  graphemeSegmenter ??=
-    typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
-  return graphemeSegmenter;
-}
-
-/** The first `n` user-perceived characters of `text`. */
-export function firstChars(text: string, n: number): string {
-  const segmenter = graphemes();
-  if (segmenter) {
-    let out = '';
-    let count = 0;
-    for (const { segment } of segmenter.segment(text)) {
-      if (count++ === n) break;
-      out += segment;
-    }
-    return out;
-  }
-  return Array.from(text).slice(0, n).join('');
 }
 
 export interface ReaderMoment {

@@ -407,23 +407,22 @@ interface Related {
 
 function relatedOf(store: FuzzyStore, d: Distances): Related {
   const chunk = d.chunk;
-  const m = chunk.length;
-  const r: Related = { count: 0, lo: [], hi: [], early: [], done: [], grows: [], diff: [] };
-  const add = (o: Distances, grows: boolean, diff: number) => {
-    r.lo.push(o.lo);
-    r.hi.push(o.hi);
-    r.early.push(o.early);
-    r.done.push(o.done);
-    r.grows.push(grows);
-    r.diff.push(diff);
-  };
-  for (let i = store.distances.length - 1; i >= 0 && r.lo.length < 3; i--) {
+  const found: Array<{ o: Distances; grows: boolean }> = [];
+  for (let i = store.distances.length - 1; i >= 0 && found.length < 3; i--) {
     const o = store.distances[i];
     if (o === d || o.done === 0) continue;
-    if (chunk.includes(o.chunk)) add(o, true, m - o.chunk.length);
-    else if (o.chunk.includes(chunk)) add(o, false, o.chunk.length - m);
+    if (chunk.includes(o.chunk)) found.push({ o, grows: true });
+    else if (o.chunk.includes(chunk)) found.push({ o, grows: false });
   }
-  return { ...r, count: r.lo.length };
+  return {
+    count: found.length,
+    lo: found.map((r) => r.o.lo),
+    hi: found.map((r) => r.o.hi),
+    early: found.map((r) => r.o.early),
+    done: found.map((r) => r.o.done),
+    grows: found.map((r) => r.grows),
+    diff: found.map((r) => Math.abs(r.o.chunk.length - chunk.length)),
+  };
 }
 
 function isSettled(d: Distances, f: number): boolean {

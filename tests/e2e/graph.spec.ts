@@ -3,6 +3,7 @@
 // concept paths into the draft, and the empty-library message.
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
+import { graphNodeCentre } from '../fixtures/graph-node.ts';
 
 type Rec = Record<string, unknown> & { id: string };
 
@@ -43,26 +44,7 @@ async function prepare(page: Page): Promise<void> {
 
 /** Page coordinates of the centre of the pixels drawn exactly in `hex` on the graph, or null. */
 function findNode(page: Page, hex: string): Promise<{ x: number; y: number } | null> {
-  return page.evaluate((hex) => {
-    const c = document.querySelector<HTMLCanvasElement>('#view-nexus canvas')!;
-    const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
-    const data = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
-    let sx = 0;
-    let sy = 0;
-    let n = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
-        const p = i / 4;
-        sx += p % c.width;
-        sy += Math.floor(p / c.width);
-        n++;
-      }
-    }
-    if (n < 20) return null;
-    const box = c.getBoundingClientRect();
-    const scale = c.width / box.width;
-    return { x: box.left + sx / n / scale, y: box.top + sy / n / scale };
-  }, hex);
+  return page.evaluate(graphNodeCentre, hex);
 }
 
 async function openGraph(page: Page): Promise<void> {

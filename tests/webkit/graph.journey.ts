@@ -4,29 +4,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Origin } from 'selenium-webdriver';
 import { startApp, seedPapers, eventually, By, type WebDriver } from './harness.ts';
+import { graphNodeCentre } from '../fixtures/graph-node.ts';
 
-const BLUE = [0x3b, 0x82, 0xf6];
+const BLUE = '#3b82f6';
 
-/** Page coordinates of the centre of the pixels drawn exactly in `rgb`, or null. */
-function findNode(driver: WebDriver, rgb: number[]): Promise<{ x: number; y: number } | null> {
-  return driver.executeScript(
-    `const [r, g, b] = arguments[0];
-     const c = document.querySelector('#view-nexus canvas');
-     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-     let sx = 0, sy = 0, n = 0;
-     for (let i = 0; i < data.length; i += 4)
-       if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
-         const p = i / 4;
-         sx += p % c.width;
-         sy += Math.floor(p / c.width);
-         n++;
-       }
-     if (n < 20) return null;
-     const box = c.getBoundingClientRect();
-     const scale = c.width / box.width;
-     return { x: box.left + sx / n / scale, y: box.top + sy / n / scale };`,
-    rgb,
-  );
+/** Page coordinates of the centre of the pixels drawn exactly in `hex`, or null. */
+function findNode(driver: WebDriver, hex: string): Promise<{ x: number; y: number } | null> {
+  return driver.executeScript(graphNodeCentre, hex);
 }
 
 const near = (a: { x: number; y: number } | null, b: { x: number; y: number }, within = 2) =>

@@ -9,7 +9,7 @@ export default defineConfig({
   expect: { timeout: 5_000 },
   fullyParallel: true,
   workers: 2,
-  // One retry in CI, where a loaded machine can stretch the fake services' timing; a retried pass is still reported as flaky.
+  // One retry in CI; a test that passes only on it is reported as flaky (a fault to fix), never counted as passed.
   retries: process.env.CI ? 1 : 0,
   reporter: [['list']],
   use: {

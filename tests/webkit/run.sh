@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 
 app=${LUMEO_WEBDRIVER_APP:-build/cmake/host/tests/lumeo-dravo-webdriver}
 port=${WEBKIT_PORT:-4787}
-fail() { echo "webkit journeys: $*" >&2; echo "Real-engine journeys: 0 passed, 1 failed"; exit 1; }
+fail() { echo "webkit journeys: $*" >&2; echo "Real-engine journeys: 0 passed, 1 failed, 0 flaky"; exit 1; }
 [[ -x $app ]] || fail "no test executable at $app (build it with: make host-tests)"
 for tool in WebKitWebDriver Xvfb node; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/bootstrap.sh installs it)"
@@ -80,19 +80,26 @@ for journey in "${journeys[@]}"; do
     tap=$work/$name.tap
     run_journey "$journey" "$tap"
     status=$?
-    # As in the end-to-end layer, CI gives a failed journey one more run, reported as flaky.
+    retried=
+    # As in the end-to-end layer, CI gives a failed journey one more run; its tests, if they
+    # pass then, are counted as flaky (a fault to fix), not as passed.
     if ((status != 0)) && [[ -n ${CI:-} ]]; then
         echo "webkit journeys: $name failed; running it once more"
-        run_journey "$journey" "$tap" && { status=0; flaky=$((flaky + 1)); echo "FLAKY: $name"; }
+        run_journey "$journey" "$tap" && { status=0; retried=1; }
     fi
     p=$(tap_count pass "$tap") f=$(tap_count fail "$tap")
     p=${p:-0} f=${f:-0}
     ((status != 0 && f == 0)) && f=1
-    passed=$((passed + p)) failed=$((failed + f))
+    if [[ -n $retried ]]; then
+        echo "FLAKY: $name"
+        flaky=$((flaky + p))
+    else
+        passed=$((passed + p))
+    fi
+    failed=$((failed + f))
     ((status == 0)) || broken+=("$name")
 done
 
 ((${#broken[@]})) && echo "Failed journeys: ${broken[*]}"
-((flaky)) && echo "Flaky journeys (passed on their second run): $flaky"
-echo "Real-engine journeys: $passed passed, $failed failed"
+echo "Real-engine journeys: $passed passed, $failed failed, $flaky flaky"
 ((${#broken[@]} == 0))

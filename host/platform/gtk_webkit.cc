@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/context_menu.h"
 #include "core/download_name.h"
 #include "core/page_event.h"
 #include "core/page_store.h"
@@ -59,6 +60,37 @@ void enable_feature(WebKitSettings* settings, std::string_view identifier) {
             webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
     webkit_feature_list_unref(features);
+}
+
+// A right click: the engine's menu keeps its editing, spelling and copying entries only (no
+// Back, Reload or Open Link, which would leave or restart the Workspace); with none left, no
+// menu is shown at all.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+    auto* actions = static_cast<GEnumClass*>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+    std::vector<WebKitContextMenuItem*> items;
+    std::vector<std::string> names;
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+        items.push_back(item);
+        if (webkit_context_menu_item_is_separator(item)) {
+            names.emplace_back("separator");
+            continue;
+        }
+        GEnumValue* v = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+        names.emplace_back(v ? v->value_nick : "");
+    }
+    g_type_class_unref(actions);
+    // The kept entries are an ordered subsequence of the offered ones: matched in one pass.
+    const std::vector<std::string> kept = context_menu::filter(names);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (next < kept.size() && names[i] == kept[next])
+            ++next;
+        else
+            webkit_context_menu_remove(menu, items[i]);
+    }
+    return kept.empty() ? TRUE : FALSE;
 }
 
 std::string download_folder() {
@@ -333,6 +365,7 @@ main_window* application::impl::open_main_window(bool automated) {
     g_signal_connect(w->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+    g_signal_connect(w->view, "context-menu", G_CALLBACK(detail::on_context_menu), nullptr);
     if (!automated)
         g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
 
@@ -656,6 +689,7 @@ GtkWidget* application::impl::create_child(WebKitWebView* parent, WebKitNavigati
     g_signal_connect(child, "load-failed", G_CALLBACK(on_child_load_failed), this);
     g_signal_connect(child, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
     g_signal_connect(child, "create", G_CALLBACK(on_child_create), this);
+    g_signal_connect(child, "context-menu", G_CALLBACK(detail::on_context_menu), nullptr);
     return GTK_WIDGET(child);
 }
 

@@ -14,6 +14,7 @@ import {
   eventually,
   By,
   Key,
+  rightClickThenKeys,
 } from './harness.ts';
 
 const HOSTILE = {
@@ -81,6 +82,22 @@ test('safety: hostile answers and notes run nothing; the snapshot window has no 
       (await consoleLines(driver)).filter((l) => l.startsWith('ERR') || l.includes('ERROR')),
       [],
     );
+  } finally {
+    await app.quit();
+  }
+});
+
+test('safety: a right click offers nothing that reloads or leaves the Workspace', async () => {
+  const app = await startApp('safety-menu');
+  const { driver } = app;
+  try {
+    await driver.executeScript('window.__sameDocument = true;');
+    // On the page's background the engine's own menu held "Reload", reached by its "r".
+    await rightClickThenKeys(driver, { x: 700, y: 600 }, 'r', 'Escape');
+    // A reload starts as the key is handled, and the driver waits for a navigation to end before
+    // it runs a script: the document that answers is the one the menu was opened on.
+    assert.equal(await driver.executeScript('return window.__sameDocument === true;'), true);
+    assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');
   } finally {
     await app.quit();
   }

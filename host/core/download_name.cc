@@ -31,4 +31,17 @@ std::string unique_name(std::string_view name,
     }
 }
 
+std::string failure_reason(std::string_view folder, const folder_state& state, std::uint64_t needed,
+                           std::string_view engine_message) {
+    if (!state.writable)
+        return "the download folder cannot be written (" + std::string(folder) + ": " +
+               state.write_error + ")";
+    // The engine removes what it had written, so the room counted here is at most a little more
+    // than at the failure; a file system this close to full is the likeliest cause.
+    constexpr std::uint64_t slack = 256 * 1024;
+    if (state.free_bytes && *state.free_bytes < needed + slack)
+        return "no space left in the download folder (" + std::string(folder) + ")";
+    return std::string(engine_message);
+}
+
 } // namespace lumeo::downloads

@@ -853,6 +853,27 @@ void set_text(WebKitDownload* download, const char* key, const std::string& text
     g_object_set_data_full(G_OBJECT(download), key, g_strdup(text.c_str()), g_free);
 }
 
+// The engine's message for a failed write is only "cancelled": look at the folder instead.
+std::string explain_failure(WebKitDownload* download, const char* engine_message) {
+    const std::string folder = download_folder();
+    downloads::folder_state state;
+    if (g_access(folder.c_str(), W_OK) != 0) {
+        state.writable = false;
+        state.write_error = g_strerror(errno);
+    }
+    object_ptr<GFile> dir(g_file_new_for_path(folder.c_str()));
+    object_ptr<GFileInfo> fs(g_file_query_filesystem_info(
+        dir.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE, nullptr, nullptr));
+    if (fs && g_file_info_has_attribute(fs.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE))
+        state.free_bytes =
+            g_file_info_get_attribute_uint64(fs.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const std::uint64_t expected = response ? webkit_uri_response_get_content_length(response) : 0;
+    const std::uint64_t needed =
+        std::max<std::uint64_t>(expected, webkit_download_get_received_data_length(download));
+    return downloads::failure_reason(folder, state, needed, engine_message ? engine_message : "");
+}
+
 std::string get_text(WebKitDownload* download, const char* key) {
     auto* text = static_cast<const gchar*>(g_object_get_data(G_OBJECT(download), key));
     return text ? text : "";
@@ -936,7 +957,7 @@ void application::impl::on_download_failed(WebKitDownload* download, GError* err
     g_object_set_data(G_OBJECT(download), "lumeo-failed", GINT_TO_POINTER(1));
     std::string reason = detail::get_text(download, detail::download_failure_key);
     if (reason.empty())
-        reason = err->message;
+        reason = detail::explain_failure(download, err->message);
     std::fprintf(stderr, "lumeo-dravo: download failed: %s\n", reason.c_str());
     self->report_download(download, false, reason);
     if (self->observe.on_download_failed)

@@ -300,7 +300,15 @@ export async function seedPapers(driver: WebDriver, papers: Array<Record<string,
   if (err) throw new Error(`seeding failed: ${err}`);
 }
 
-const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' });
+const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: WAIT });
+
+/** A right click with the real X pointer at this point of the page, then these keys typed. */
+export async function rightClickThenKeys(driver: WebDriver, at: { x: number; y: number }, ...keys: string[]): Promise<void> {
+  const origin = await screenOrigin(driver);
+  xdotool('mousemove', '--sync', String(origin.x + at.x), String(origin.y + at.y));
+  xdotool('click', '3');
+  for (const k of keys) xdotool('key', k);
+}
 
 /** The centre of an element (plus an offset) in the page's coordinates, and the pointer's offset on the screen. */
 async function pagePoint(driver: WebDriver, el: WebElement, offset: { x: number; y: number }) {
@@ -355,6 +363,8 @@ export async function dragAndDropWithXPointer(
      if (!window.__dragOverWatch) {
        window.__dragOverWatch = true;
        document.addEventListener('dragover', (e) => { window.__dragOver = { target: e.target, x: e.clientX, y: e.clientY }; }, true);
+       window.__dbgEv = [];
+       for (const k of ['dragstart','dragend','drop','dragenter','dragleave','mousedown','mouseup']) document.addEventListener(k, (e) => window.__dbgEv.push(k + '@' + e.clientX + ',' + e.clientY), true);
      }`,
   );
   const at = (p: { x: number; y: number }, dx = 0) => [String(origin.x + p.x + dx), String(origin.y + p.y)];
@@ -369,17 +379,22 @@ export async function dragAndDropWithXPointer(
   xdotool(...path);
   let n = 0;
   try {
-    await eventually('the drag over its target', async () => {
-      // Moving keeps the drag session's position fresh; the engine reports it on motion.
-      xdotool('mousemove', ...at(b, n++ % 2));
-      return driver.executeScript<boolean>(
-        `const d = window.__dragOver;
-         return !!d && arguments[0].contains(d.target) && Math.abs(d.x - arguments[1]) <= 2 && Math.abs(d.y - arguments[2]) <= 2;`,
-        to,
-        b.x,
-        b.y,
-      );
-    });
+    await eventually(
+      'the drag over its target',
+      async () => {
+        // Moving keeps the drag session's position fresh; the engine reports it on motion.
+        xdotool('mousemove', ...at(b, n++ % 2));
+        return driver.executeScript<unknown>(
+          `const d = window.__dragOver;
+         const ok = !!d && arguments[0].contains(d.target) && Math.abs(d.x - arguments[1]) <= 2 && Math.abs(d.y - arguments[2]) <= 2;
+         return ok ? true : { d: d && { x: d.x, y: d.y, t: d.target.nodeName + '.' + d.target.className }, b: [arguments[1], arguments[2]], o: ${JSON.stringify(origin)}, ev: window.__dbgEv };`,
+          to,
+          b.x,
+          b.y,
+        );
+      },
+      (v) => v === true,
+    );
   } finally {
     xdotool('mouseup', '1');
   }

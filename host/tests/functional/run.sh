@@ -15,10 +15,12 @@ fi
 
 work=$(mktemp -d /tmp/lumeo-func.XXXXXX)
 pids=()
+mounted=
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    [[ -z $mounted ]] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
     # WebKit's helper processes may still be winding down and writing.
     rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work" 2>/dev/null; } || true
 }
@@ -286,6 +288,24 @@ download-failed)
     # The download folder cannot be made: a file stands where it should be.
     rmdir "$downloads" && printf 'in the way' >"$downloads"
     run_probe download '["LumeoArchive.Lumeo","",false,"the download folder cannot be written"]'
+    grep -q '^DOWNLOAD-FAILED ' "$work/download.out" || fail "no failure seen by the host"
+    ;;
+download-full | download-readonly)
+    start_x
+    # The download folder is a small file system of its own: filled to the last byte, or read-only.
+    # Mounting needs root (as the tests run here); a case that cannot set up its folder fails.
+    if [[ $case_name == download-full ]]; then
+        mount -t tmpfs -o size=64k tmpfs "$downloads" || fail "cannot mount a small file system"
+        mounted=$downloads
+        dd if=/dev/zero of="$downloads/filler" bs=4k 2>/dev/null || true
+        expected='["LumeoArchive.Lumeo","LumeoArchive.Lumeo",false,"no space left in the download folder"]'
+    else
+        mount -t tmpfs -o size=64k,ro tmpfs "$downloads" || fail "cannot mount a small file system"
+        mounted=$downloads
+        # Found unwritable before anything is written: no file name was given out.
+        expected='["LumeoArchive.Lumeo","",false,"the download folder cannot be written"]'
+    fi
+    run_probe download "$expected"
     grep -q '^DOWNLOAD-FAILED ' "$work/download.out" || fail "no failure seen by the host"
     ;;
 instances | instances-bus)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,4 +127,33 @@ TEST(Downloads, SuggestedNamesCannotLeaveTheFolder) {
     };
     for (const auto& [suggested, expected] : cases)
         EXPECT_EQ(lumeo::downloads::sanitize_name(suggested), expected) << suggested;
+}
+
+TEST(Downloads, AFailureIsToldInWordsTheUserCanActOn) {
+    using lumeo::downloads::folder_state;
+    struct row {
+        bool writable;
+        const char* write_error;
+        std::optional<std::uint64_t> free_bytes;
+        std::uint64_t needed;
+        std::string expected;
+    };
+    const std::string cancelled = "Load request cancelled";
+    const std::vector<row> rows = {
+        {false, "Read-only file system", 1u << 30, 10,
+         "the download folder cannot be written (/home/r/Fetched: Read-only file system)"},
+        {true, "", 0, 10, "no space left in the download folder (/home/r/Fetched)"},
+        // the engine removed a large partial file: the room back is still less than it needed
+        {true, "", 5u << 20, 10u << 20, "no space left in the download folder (/home/r/Fetched)"},
+        {true, "", 1u << 30, 10, cancelled},
+        {true, "", std::nullopt, 10, cancelled},
+    };
+    for (const auto& r : rows) {
+        folder_state state;
+        state.writable = r.writable;
+        state.write_error = r.write_error;
+        state.free_bytes = r.free_bytes;
+        EXPECT_EQ(lumeo::downloads::failure_reason("/home/r/Fetched", state, r.needed, cancelled),
+                  r.expected);
+    }
 }

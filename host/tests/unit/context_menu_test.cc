@@ -10,8 +10,8 @@ using lumeo::context_menu::keeps;
 
 TEST(ContextMenu, KeepsEditingAndDropsNavigation) {
     for (const char* a : {"cut", "copy", "paste", "paste-as-plain-text", "select-all",
-                          "spelling-guess", "no-guesses-found", "ignore-spelling",
-                          "learn-spelling", "input-methods", "unicode", "copy-link-to-clipboard"})
+                          "spelling-guess", "no-guesses-found", "ignore-spelling", "learn-spelling",
+                          "input-methods", "unicode", "copy-link-to-clipboard"})
         EXPECT_TRUE(keeps(a)) << a;
     for (const char* a :
          {"go-back", "go-forward", "stop", "reload", "open-link", "open-link-in-new-window",
@@ -40,7 +40,8 @@ TEST(ContextMenu, FilterLeavesDividersOnlyBetweenKeptEntries) {
           "separator", "select-all", "separator", "inspect-element"},
          {"copy", "separator", "select-all"}},
         // a link: opening it goes, copying its address stays
-        {{"open-link", "open-link-in-new-window", "download-link-to-disk", "copy-link-to-clipboard"},
+        {{"open-link", "open-link-in-new-window", "download-link-to-disk",
+          "copy-link-to-clipboard"},
          {"copy-link-to-clipboard"}},
     };
     for (const auto& r : rows)

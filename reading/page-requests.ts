@@ -8,6 +8,8 @@
 // state clears and the pending request is served, so one broken page never
 // leaves later requests waiting.
 
+import { latinDigits } from '../workspace/text-fold.ts';
+
 export interface PageRequests {
   /** Whether a page is being drawn into the page canvas. */
   rendering: boolean;
@@ -51,13 +53,9 @@ export function drawScale(width: number, height: number, scale: number): number 
   return k < 1 ? scale * k * 0.999 : scale;
 }
 
-const DIGITS: Record<string, string> = Object.fromEntries(
-  [...'۰۱۲۳۴۵۶۷۸۹'].map((d, i) => [d, String(i)]).concat([...'٠١٢٣٤٥٦٧٨٩'].map((d, i) => [d, String(i)])),
-);
-
 /** The page number typed into the jump field (Persian and Arabic digits too), or null when it names no page. */
 export function parsePageJump(text: string, pageCount: number): number | null {
-  const t = text.trim().replace(/[۰-۹٠-٩]/g, (d) => DIGITS[d]);
+  const t = latinDigits(text.trim());
   if (!/^\d{1,9}$/.test(t)) return null;
   const n = Number(t);
   return n >= 1 && n <= pageCount ? n : null;

@@ -13,8 +13,12 @@ test('a field is read as a whole number the way parseInt reads it', () => {
     ['-3', -3],
     ['', null],
     ['twenty', null],
-    ['۱۴۰۳', null],
     ['x12', null],
+    // Persian and Arabic-Indic digits read as their Latin ones, mixed too.
+    ['۱۴۰۳', 1403],
+    ['٢٠٢٤', 2024],
+    ['۱4٠3', 1403],
+    [' ۰۳ روز', 3],
   ];
   for (const [text, n] of cases) assert.equal(readInteger(text), n, JSON.stringify(text));
 });
@@ -37,7 +41,9 @@ test('Gregorian to Jalali', () => {
     [['2024', '0', '1'], 'Invalid'],
     [['2024', '4', '31'], 'Invalid'],
     [['2024', '3', ''], 'Invalid'],
-    [['۲۰۲۴', '3', '20'], 'Invalid'],
+    [['۲۰۲۴', '۳', '۲۰'], '1403/1/1'],
+    [['٢٠٢٤', '٣', '٢٠'], '1403/1/1'],
+    [['۲۰۲۴', '۲', '۳۰'], 'Invalid'],
   ];
   for (const [row, text] of cases) {
     const r = gregorianToJalali(row);
@@ -47,7 +53,7 @@ test('Gregorian to Jalali', () => {
   assert.equal(JALALI_MONTHS[gregorianToJalali(['2024', '3', '20']).month! - 1], 'Farvardin');
 });
 
-test('Jalali to Gregorian, in the US short form, built in local time', () => {
+test('Jalali to Gregorian, in the US short form', () => {
   const cases: Array<[Row, string]> = [
     [['1403', '1', '1'], '3/20/2024'],
     [['1403', '12', '30'], '3/20/2025'],
@@ -63,7 +69,9 @@ test('Jalali to Gregorian, in the US short form, built in local time', () => {
     [['1403', '1', '32'], 'Invalid'],
     [['1403', '7', '31'], 'Invalid'],
     [['1403', '', '1'], 'Invalid'],
-    [['۱۴۰۳', '1', '1'], 'Invalid'],
+    [['۱۴۰۳', '۱', '۱'], '3/20/2024'],
+    [['١٤٠٣', '١', '١'], '3/20/2024'],
+    [['۱۴۰۴', '۱۲', '۳۰'], 'Invalid'],
   ];
   for (const [row, text] of cases) {
     const r = jalaliToGregorian(row);
@@ -84,6 +92,27 @@ test('a year outside the converter\'s range: "Invalid", with the converter\'s er
     const r = run();
     assert.equal(r.text, 'Invalid', name);
     assert.ok(r.error instanceof RangeError, name);
+  }
+});
+
+test('the Gregorian result is the same in every time zone, whichever zone the first conversion ran in', () => {
+  const zones = ['America/Los_Angeles', 'Asia/Tehran', 'UTC', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', 'Asia/Tehran'];
+  const cases: Array<[Row, string]> = [
+    [['1399', '1', '1'], '3/20/2020'],
+    [['1403', '1', '1'], '3/20/2024'],
+    [['1403', '7', '1'], '9/22/2024'],
+    [['-61', '1', '1'], '3/20/560'],
+  ];
+  const before = process.env.TZ;
+  try {
+    // A laptop that travels: the zone changes while the page lives (node follows TZ as it changes).
+    for (const zone of zones) {
+      process.env.TZ = zone;
+      for (const [row, text] of cases) assert.equal(jalaliToGregorian(row).text, text, `${row.join('/')} in ${zone}`);
+    }
+  } finally {
+    if (before === undefined) delete process.env.TZ;
+    else process.env.TZ = before;
   }
 });
 

@@ -4,14 +4,20 @@
 //
 // Fields are read as whole numbers the way `parseInt` reads them (leading
 // space skipped, a sign, "0x" for hexadecimal, reading stops at the first
-// other character): "12.7" is 12, "7 days" 7, "0x7E8" 2024; an empty field,
-// a word or Persian digits are not numbers. A row with a field that is not a
-// number, or a date its calendar does not have (30 Esfand of a common year,
-// 30 February), gives "Invalid": the converter would silently turn such a
-// date into another, real one. A year the converter cannot handle gives
-// "Invalid" too, with the converter's error for the console.
+// other character), with Persian and Arabic-Indic digits taken as their Latin
+// ones: "12.7" is 12, "7 days" 7, "0x7E8" 2024, "۱۴۰۳" 1403; an empty field or
+// a word is not a number. A row with a field that is not a number, or a date
+// its calendar does not have (30 Esfand of a common year, 30 February), gives
+// "Invalid": the converter would silently turn such a date into another, real
+// one. A year the converter cannot handle gives "Invalid" too, with the
+// converter's error to report.
+//
+// The Gregorian result is written from the converted numbers, never through a
+// Date: a Date is built in the zone of the moment, and a format keeps the zone
+// it was made in, so a machine that changed zones would be a day out.
 
 import { isValidJalaaliDate, toGregorian, toJalaali } from 'jalaali-js';
+import { latinDigits } from '../workspace/text-fold.ts';
 
 export const INVALID = 'Invalid';
 
@@ -30,9 +36,9 @@ export const JALALI_MONTHS = Object.freeze([
   'Esfand',
 ]);
 
-/** A field's text as a whole number, or null when no digit could be read. */
+/** A field's text as a whole number (Persian and Arabic-Indic digits too), or null when no digit could be read. */
 export function readInteger(text: string): number | null {
-  const n = parseInt(text);
+  const n = parseInt(latinDigits(text));
   return Number.isNaN(n) ? null : n;
 }
 
@@ -49,13 +55,6 @@ function readRow(fields: readonly [string, string, string]): [number, number, nu
   return nums.some((n) => n === null) ? null : (nums as [number, number, number]);
 }
 
-// A local calendar date: years 0–99 stay themselves rather than becoming 1900–1999.
-function localDate(y: number, m: number, d: number): Date {
-  const date = new Date(2000, 0, 1);
-  date.setFullYear(y, m - 1, d);
-  return date;
-}
-
 const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
 
 /** Whether the proleptic Gregorian calendar has this month and day in year `y` (any year). */
@@ -64,9 +63,6 @@ export function isGregorianDate(y: number, m: number, d: number): boolean {
   const leap = (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
   return d <= (m === 2 && leap ? 29 : MONTH_DAYS[m - 1]);
 }
-
-// Made on first use: building a date format costs the engine milliseconds that start-up need not pay.
-let usShort: Intl.DateTimeFormat | undefined;
 
 function refused(err: unknown): Conversion {
   return { text: INVALID, error: err instanceof Error ? err : new Error(String(err)) };
@@ -86,7 +82,7 @@ export function gregorianToJalali(fields: readonly [string, string, string]): Co
   }
 }
 
-/** The Jalali row (year, month, day texts) to Gregorian, in the US short form ("3/20/2024"). */
+/** The Jalali row (year, month, day texts) to Gregorian, in the US short form ("3/20/2024", any time zone). */
 export function jalaliToGregorian(fields: readonly [string, string, string]): Conversion {
   const row = readRow(fields);
   if (!row) return { text: INVALID };
@@ -99,8 +95,8 @@ export function jalaliToGregorian(fields: readonly [string, string, string]): Co
     return refused(err);
   }
   if (!isValidJalaaliDate(jy, jm, jd)) return { text: INVALID };
-  usShort ??= new Intl.DateTimeFormat('en-US', { year: 'numeric', month: 'numeric', day: 'numeric' });
-  return { text: usShort.format(localDate(g.gy, g.gm, g.gd)) };
+  // The US short numeric form: month/day/year, no leading zeros, the year in full.
+  return { text: `${g.gm}/${g.gd}/${g.gy}` };
 }
 
 /** Today's date in both calendars, as field texts. */

@@ -3,7 +3,7 @@
 // only state; they stay while the page lives. There is no form around the
 // rows, so Enter in a field does nothing (and never reloads the page).
 
-import { findId } from '../workspace/index.ts';
+import { findId, debugLog } from '../workspace/index.ts';
 import { gregorianToJalali, jalaliToGregorian, today, JALALI_MONTHS, type Conversion } from './date-convert.ts';
 
 type Row = [string, string, string];
@@ -19,12 +19,12 @@ function fill(ids: readonly [string, string, string], values: Row): void {
   });
 }
 
-// A converter's refusal is shown as "Invalid" and then left uncaught, so the
-// console's trap records it and opens.
-function show(resultId: string, r: Conversion): void {
+// A converter's refusal (a year outside its range) is a typing matter, not a
+// fault of the page: "Invalid" on the row, and its reason as a console line.
+function show(resultId: string, r: Conversion, calendar: string): void {
   const out = findId(resultId);
   if (out) out.textContent = r.text;
-  if (r.error) throw r.error;
+  if (r.error) debugLog(`Date converter: the ${calendar} date is outside the years it converts (${r.error.message})`, 'warn');
 }
 
 const GREG = ['gY', 'gM', 'gD'] as const;
@@ -35,12 +35,12 @@ export function toJalali(): void {
   const r = gregorianToJalali(fields(GREG));
   const month = findId('resJalaliMonth');
   if (month) month.textContent = r.month ? JALALI_MONTHS[r.month - 1] : '';
-  show('resJalali', r);
+  show('resJalali', r, 'Gregorian');
 }
 
 /** "to Greg": converts the Jalali row into the Gregorian result. */
 export function toGregorian(): void {
-  show('resGreg', jalaliToGregorian(fields(JALALI)));
+  show('resGreg', jalaliToGregorian(fields(JALALI)), 'Jalali');
 }
 
 /** Wires the converter's buttons. */

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serializeArchive, parseArchive, parseArchiveStream, archiveRecords, notAnArchive } from './archive-format.ts';
+import { serializeArchive, parseArchive, parseArchiveStream, archiveRecords, notAnArchive, idTally } from './archive-format.ts';
 import type { Paper } from './paper.ts';
 
 // Pause on every element, so the sliced paths are the ones under test.
@@ -147,4 +147,22 @@ test('file bytes read record by record as the whole text reads, or end in notAnA
   assert.ok(encode(text).length > 3 * 262144);
   assert.deepEqual(drain(encode(text), 1 << 20), records);
   assert.deepEqual(drain(encode(text), 100_003), records);
+});
+
+test('the load notice counts the Papers stored and names the ids the file gives more than once', () => {
+  const cases: Array<[string[], string]> = [
+    [[], 'Imported 0 Papers'],
+    [['a'], 'Imported 1 Paper'],
+    [['a', 'b'], 'Imported 2 Papers'],
+    [['a', 'a'], 'Imported 1 Paper (1 duplicate id in the file)'],
+    [['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'c'], 'Imported 10 Papers (1 duplicate id in the file)'],
+    [['a', 'b', 'a', 'b', 'a'], 'Imported 2 Papers (2 duplicate ids in the file)'],
+    // Ids are compared exactly, as the store keys them.
+    [['S2-1', 's2-1', 'S2-1 '], 'Imported 3 Papers'],
+  ];
+  for (const [ids, notice] of cases) {
+    const tally = idTally();
+    for (const id of ids) tally.add(id);
+    assert.equal(tally.notice(), notice, ids.join(','));
+  }
 });

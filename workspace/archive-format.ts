@@ -248,6 +248,28 @@ export async function parseArchiveStream(
   }
 }
 
+/**
+ * Counts the ids of the records a load stores, for its notice: the Papers
+ * they make (an id given again replaces the record before it) and the ids
+ * the file gives more than once.
+ */
+export function idTally(): { add(id: string): void; notice(): string } {
+  const seen = new Set<string>();
+  const repeated = new Set<string>();
+  return {
+    add(id) {
+      if (seen.has(id)) repeated.add(id);
+      else seen.add(id);
+    },
+    notice() {
+      const n = seen.size;
+      const text = `Imported ${n} ${n === 1 ? 'Paper' : 'Papers'}`;
+      const d = repeated.size;
+      return d ? `${text} (${d} duplicate ${d === 1 ? 'id' : 'ids'} in the file)` : text;
+    },
+  };
+}
+
 /** Thrown by an archive's record source when the text is not a valid archive; the whole-text parser gives the verdict. */
 export const notAnArchive = new Error('The file is not a valid archive');
 

@@ -7,6 +7,7 @@ import {
   notAnArchive,
   validateArchive,
   nextTask,
+  idTally,
   type RecordSource,
 } from './archive-format.ts';
 import { showToast, nav } from './frame.ts';
@@ -82,30 +83,37 @@ export async function importLumeo(input: HTMLInputElement): Promise<void> {
   // Lets the same file be chosen again: the chooser reports only a changed selection.
   input.value = '';
   const progress = progressNotice('Importing', file.size > LARGE_FILE_BYTES);
-  let count: number;
+  let notice: string;
   try {
-    count = await loadRecords(file, progress);
+    notice = await loadRecords(file, progress);
   } catch (err) {
     alert(`Error: ${err instanceof Error ? err.message : String(err)}`);
     return;
   }
-  showToast(`Imported ${count} ${count === 1 ? 'Paper' : 'Papers'}`);
+  showToast(notice);
   nav('library');
 }
 
-// Stores the file's records and resolves with their count; rejects with the
-// message to show when the file is bad or the write fails.
-async function loadRecords(file: Blob, progress: (done: number) => void): Promise<number> {
+// Stores the file's records and resolves with the notice that counts them;
+// rejects with the message to show when the file is bad or the write fails.
+// Records of one id are all put, in file order, so the later one is kept.
+async function loadRecords(file: Blob, progress: (done: number) => void): Promise<string> {
   // Read a megabyte at a time: the whole file in one read holds the page still while it is copied.
   const pieces: Uint8Array[] = [];
   for (let at = 0; at < file.size; at += READ_STEP)
     pieces.push(new Uint8Array(await file.slice(at, at + READ_STEP).arrayBuffer()));
   const source = archiveRecords(pieces);
+  const tally = idTally();
+  const next = (): Paper | null => {
+    const rec = source.next();
+    if (rec) tally.add(rec.id);
+    return rec;
+  };
   try {
-    const count = await bulkUpsertOwnedFrom(source.next, () => progress(source.share()));
+    await bulkUpsertOwnedFrom(next, () => progress(source.share()));
     // The notice and the library view in a task of their own, after the one that applied the change.
     await nextTask();
-    return count;
+    return tally.notice();
   } catch (err) {
     // A bad file is reported as such even when the write failed before reaching the fault.
     if (err !== notAnArchive && (await readsToEnd(source))) throw err;
@@ -114,7 +122,9 @@ async function loadRecords(file: Blob, progress: (done: number) => void): Promis
     if (err !== notAnArchive) throw err;
     // The file is good after all (the reader in steps is stricter than the parser): store it as a list.
     await bulkUpsertOwnedPapers(papers, progress);
-    return papers.length;
+    const whole = idTally();
+    for (const p of papers) whole.add(p.id);
+    return whole.notice();
   }
 }
 

@@ -1,6 +1,7 @@
 // Folds the Arabic letter forms and digits a Persian keyboard may or may not
 // produce, so a search typed either way finds the same text. One code unit
 // maps to one code unit, so positions in a folded text match the original.
+// Fields that read a number take only the digits' folding (latinDigits).
 
 const FOLD = new Map<number, string>([
   [0x064a, '\u06cc'], // Arabic yeh → Persian yeh
@@ -29,4 +30,9 @@ export function foldText(s: string): string {
     out += FOLD.get(c) ?? s[i];
   }
   return out;
+}
+
+/** `s` with Persian (۰-۹) and Arabic-Indic (٠-٩) digits as ASCII digits, everything else kept. */
+export function latinDigits(s: string): string {
+  return s.replace(/[\u06f0-\u06f9\u0660-\u0669]/g, (d) => FOLD.get(d.charCodeAt(0))!);
 }

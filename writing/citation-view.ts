@@ -7,6 +7,10 @@
 // copy and export never walk the list's elements. A newer drawing (another
 // style, the filter) abandons the slices of an older one.
 //
+// The filter's text stays while the page lives, across visits and styles, and
+// copy and export take only the rows it shows; so while it narrows the list
+// the header says "N of M shown", and each notice says how many entries it holds.
+//
 // Copy writes to the clipboard within the click that asked for it (engines
 // refuse clipboard writes outside a user gesture); the plain text is built
 // at once and the HTML version, which keeps the italics for a word
@@ -46,6 +50,7 @@ const SLICE_ROWS = 400;
 interface CiteRefs {
   list: HTMLElement;
   filter: HTMLInputElement;
+  count: HTMLElement;
 }
 
 let refs: CiteRefs | null = null;
@@ -65,8 +70,9 @@ function citeRefs(): CiteRefs | null {
   const view = viewElement('citation');
   const list = view?.querySelector<HTMLElement>('[data-part="cite-list"]');
   const filter = view?.querySelector<HTMLInputElement>('[data-part="cite-filter"]');
-  if (!view || !list || !filter) return null;
-  refs = { list, filter };
+  const count = view?.querySelector<HTMLElement>('[data-part="cite-count"]');
+  if (!view || !list || !filter || !count) return null;
+  refs = { list, filter, count };
   wireCitationView(view, refs);
   return refs;
 }
@@ -153,6 +159,13 @@ function applyFilter(r: CiteRefs): void {
   const q = foldForFilter(r.filter.value.trim());
   shown = [];
   for (let i = 0; i < fields.length; i++) if (q === '' || foldedOf(i).includes(q)) shown.push(i);
+  const narrowed = q !== '' && fields.length > 0;
+  r.count.textContent = narrowed ? `${shown.length} of ${fields.length} shown` : '';
+  r.count.hidden = !narrowed;
+}
+
+function entries(n: number): string {
+  return n === 1 ? '1 entry' : `${n} entries`;
 }
 
 /** Draws the whole library in `code` (APA, MLA, CHI or BIB), every row ticked. */
@@ -262,19 +275,20 @@ export function copyCitations(): Promise<void> {
     write = Promise.reject(err);
   }
   return write.then(
-    () => showToast('Selected Citations Copied!'),
+    () => showToast(`Selected Citations Copied! (${entries(rows.length)})`),
     (err: unknown) => showToast(`Copy failed: ${err instanceof Error ? err.message : String(err)}`),
   );
 }
 
 /** ".DOC": the ticked references as a Word-compatible document, "Lumeo_Citations.doc". */
 export async function exportCitationsDoc(): Promise<void> {
+  const n = tickedRows().length;
   const html = getSelectedCitationsHTML();
   if (html === null) return;
   const doc = wordDocument(html);
   const blob = new Blob([wordBytes(doc) as BlobPart], { type: 'application/vnd.ms-word;charset=utf-8' });
   const outcome = await downloadBlob(blob, 'Lumeo_Citations.doc');
-  showToast(outcome.ok ? 'Citations Exported to .DOC' : `Export failed: ${outcome.error}`);
+  showToast(outcome.ok ? `Citations Exported to .DOC (${entries(n)})` : `Export failed: ${outcome.error}`);
 }
 
 function wireCitationView(view: HTMLElement, r: CiteRefs): void {

@@ -85,6 +85,17 @@ test('a load replaces Papers whole, adds no defaults or timestamp, and keeps the
   await loadArchive(page, { name: 'a.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(file)) });
   await expect.poll(() => store(page, 'getPaper', 'CR-9')).toEqual({ id: 'CR-9', title: 'new', pdf: null });
   expect(await page.locator('#fileInput').inputValue()).toBe('');
+
+  // An id given twice: the later record is stored, and the notice counts Papers, not records.
+  const twice = [
+    { id: 'S2-1', title: 'first of two' },
+    { id: 'CR-9', title: 'new' },
+    { id: 'S2-1', title: 'second of two' },
+  ];
+  await loadArchive(page, { name: 'b.Lumeo', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(twice)) });
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 2 Papers (1 duplicate id in the file)');
+  expect(await store(page, 'getPaper', 'S2-1')).toEqual({ id: 'S2-1', title: 'second of two' });
+  expect(await store(page, 'countPapers')).toBe(3);
 });
 
 test('bad files show what is wrong and where, and leave the library as it was', async ({ page, tid }) => {

@@ -91,7 +91,7 @@ test('ticks, Select All, Deselect, the filter and copy with text and HTML', asyn
 
   await checks(page).nth(1).uncheck();
   await button(page, 'Copy').click();
-  await expect(toast(page)).toHaveText('Selected Citations Copied!');
+  await expect(toast(page)).toHaveText('Selected Citations Copied! (2 entries)');
   let clip = await clipboard(page);
   expect(clip.text).toBe('A et al. (2021). The "big" {idea. Nature.\n\nSmith J. (0). یادگیری عمیق.\n\n');
   expect(clip.html).toContain('<p>A et al. (2021). The "big" {idea. <i>Nature</i>.</p>');
@@ -116,11 +116,49 @@ test('ticks, Select All, Deselect, the filter and copy with text and HTML', asyn
   await checks(page).nth(1).uncheck();
   await checks(page).nth(2).uncheck();
   await button(page, 'Copy').click();
-  await expect(toast(page)).toHaveText('Selected Citations Copied!');
+  await expect(toast(page)).toHaveText('Selected Citations Copied! (1 entry)');
   clip = await clipboard(page);
   expect(clip.text).toBe(
     '@article{CR101038nature123, author = "A and B and C", title = "The {"}big{"} \\textbraceleft{}idea", journal = "Nature", year = "2021" }\n\n',
   );
+});
+
+test('a filter kept from an earlier visit says how many rows it shows; copy and export say how many they hold', async ({
+  page,
+  context,
+  tid,
+}) => {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await openApp(page, tid);
+  await seed(page, PAPERS);
+  await openCitations(page);
+  const filter = page.locator(`${V} [data-part="cite-filter"]`);
+  const count = page.locator(`${V} [data-part="cite-count"]`);
+  await expect(rows(page)).toHaveCount(3);
+  await expect(count).toBeHidden();
+  await filter.fill('smith');
+  await expect(count).toHaveText('2 of 3 shown');
+
+  // The filter survives leaving the view; coming back, the view says so.
+  await page.locator('#nav-library').click();
+  await openCitations(page);
+  await expect(filter).toHaveValue('smith');
+  await expect(rows(page)).toHaveCount(2);
+  await expect(count).toHaveText('2 of 3 shown');
+  await button(page, 'Copy').click();
+  await expect(toast(page)).toHaveText('Selected Citations Copied! (2 entries)');
+  expect((await clipboard(page)).text.split('\n\n')).toHaveLength(3);
+  const [download] = await Promise.all([page.waitForEvent('download'), button(page, '.DOC').click()]);
+  expect((await readFile((await download.path())!)).toString('utf8').match(/<p>/g)).toHaveLength(2);
+  await expect(toast(page)).toHaveText('Citations Exported to .DOC (2 entries)');
+
+  await filter.fill('nothing like it');
+  await expect(count).toHaveText('0 of 3 shown');
+  await filter.fill('');
+  await expect(rows(page)).toHaveCount(3);
+  await expect(count).toBeHidden();
+  await button(page, 'Copy').click();
+  await expect(toast(page)).toHaveText('Selected Citations Copied! (3 entries)');
 });
 
 test('a clipboard refusal is reported', async ({ page, tid }) => {
@@ -155,7 +193,7 @@ test('export: the document bytes and name; BibTeX entries keep their lines', asy
   const report = (detail: Record<string, unknown>) =>
     page.evaluate((d) => window.dispatchEvent(new CustomEvent('lumeo-download', { detail: d })), detail);
   await report({ suggested: 'Lumeo_Citations.doc', file: 'Lumeo_Citations.doc', ok: true });
-  await expect(toast(page)).toHaveText('Citations Exported to .DOC');
+  await expect(toast(page)).toHaveText('Citations Exported to .DOC (2 entries)');
 
   await button(page, 'BibTeX').click();
   await expect(texts(page).first()).toContainText('@article');

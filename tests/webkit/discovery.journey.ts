@@ -56,7 +56,7 @@ test('discovery: typed query, thirty cards through the second relay, a card kept
       async () => openedAddresses(app.profile),
       (a) => a.length > 0,
     );
-    // A second launch would come within moments; none may.
+    // Asserts nothing more happens: a second launch would come within moments; none may.
     await driver.sleep(1500);
     assert.deepEqual(openedAddresses(app.profile), [href]);
     assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');

@@ -319,6 +319,18 @@ async function pagePoint(driver: WebDriver, el: WebElement, offset: { x: number;
   return { x: Math.round(r.x + offset.x), y: Math.round(r.y + offset.y) };
 }
 
+/**
+ * Waits until nothing on the page is moving: no transition or finite animation running. A point
+ * read from the layout while a panel slides open is stale by the time the pointer gets there.
+ */
+export async function layoutSettled(driver: WebDriver): Promise<void> {
+  await eventually('the layout at rest', () =>
+    driver.executeScript<boolean>(
+      `return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity);`,
+    ),
+  );
+}
+
 /** Where the page's (0, 0) is on the X screen: read from a mouse event the X pointer causes. */
 async function screenOrigin(driver: WebDriver): Promise<{ x: number; y: number }> {
   await driver.executeScript(
@@ -353,6 +365,7 @@ export async function dragAndDropWithXPointer(
   toOffset: { x: number; y: number } = { x: 0, y: 0 },
   fromOffset: { x: number; y: number } = { x: 0, y: 0 },
 ): Promise<void> {
+  await layoutSettled(driver);
   const origin = await screenOrigin(driver);
   const a = await pagePoint(driver, from, fromOffset);
   const b = await pagePoint(driver, to, toOffset);
@@ -363,8 +376,6 @@ export async function dragAndDropWithXPointer(
      if (!window.__dragOverWatch) {
        window.__dragOverWatch = true;
        document.addEventListener('dragover', (e) => { window.__dragOver = { target: e.target, x: e.clientX, y: e.clientY }; }, true);
-       window.__dbgEv = [];
-       for (const k of ['dragstart','dragend','drop','dragenter','dragleave','mousedown','mouseup']) document.addEventListener(k, (e) => window.__dbgEv.push(k + '@' + e.clientX + ',' + e.clientY), true);
      }`,
   );
   const at = (p: { x: number; y: number }, dx = 0) => [String(origin.x + p.x + dx), String(origin.y + p.y)];
@@ -379,22 +390,17 @@ export async function dragAndDropWithXPointer(
   xdotool(...path);
   let n = 0;
   try {
-    await eventually(
-      'the drag over its target',
-      async () => {
-        // Moving keeps the drag session's position fresh; the engine reports it on motion.
-        xdotool('mousemove', ...at(b, n++ % 2));
-        return driver.executeScript<unknown>(
-          `const d = window.__dragOver;
-         const ok = !!d && arguments[0].contains(d.target) && Math.abs(d.x - arguments[1]) <= 2 && Math.abs(d.y - arguments[2]) <= 2;
-         return ok ? true : { d: d && { x: d.x, y: d.y, t: d.target.nodeName + '.' + d.target.className }, b: [arguments[1], arguments[2]], o: ${JSON.stringify(origin)}, ev: window.__dbgEv };`,
-          to,
-          b.x,
-          b.y,
-        );
-      },
-      (v) => v === true,
-    );
+    await eventually('the drag over its target', async () => {
+      // Moving keeps the drag session's position fresh; the engine reports it on motion.
+      xdotool('mousemove', ...at(b, n++ % 2));
+      return driver.executeScript<boolean>(
+        `const d = window.__dragOver;
+         return !!d && arguments[0].contains(d.target) && Math.abs(d.x - arguments[1]) <= 2 && Math.abs(d.y - arguments[2]) <= 2;`,
+        to,
+        b.x,
+        b.y,
+      );
+    });
   } finally {
     xdotool('mouseup', '1');
   }

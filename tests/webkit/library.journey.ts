@@ -158,6 +158,7 @@ test('library: an archive loaded, typed searches, the detail panel edited, a bac
       async () => openedAddresses(app.profile),
       (a) => a.length > 0,
     );
+    // Asserts nothing more happens: a second launch would come within moments; none may.
     await driver.sleep(1500);
     assert.deepEqual(openedAddresses(app.profile), ['https://doi.org/10.1000/nmt(2)']);
     assert.equal(await driver.getCurrentUrl(), 'lumeo://app/home.html');

@@ -38,7 +38,8 @@ test('start: the window shows the search view, the sidebar reaches all ten views
       assert.equal(await active[0].getAttribute('id'), `nav-${id}`);
       if (heading) assert.equal(await driver.findElement(By.css(`#view-${id} h3`)).getText(), heading);
     }
-    // The delayed entry actions (board, graph, writer focus) have had their time.
+    // Asserts nothing more happens: the delayed entry actions (board, graph, writer focus, at
+    // most 100 ms after their view) add no error line in this time.
     await driver.sleep(500);
     const lines = await consoleLines(driver);
     assert.deepEqual(

@@ -11,6 +11,7 @@ import {
   eventually,
   toastSays,
   dragAndDropWithXPointer,
+  layoutSettled,
   By,
   Key,
   until,
@@ -76,7 +77,9 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
         if ((await r.findElement(By.css('.ref-paper-title')).getAttribute('textContent')) === 'Graphs') return r;
       return null;
     });
-    // Aimed at the first letter of "changed": the Paper lands at the drop point.
+    // Aimed at the first letter of "changed": the Paper lands at the drop point. The pane slides
+    // open and narrows the draft, so the aim is read once the layout is at rest.
+    await layoutSettled(driver);
     const aim = await driver.executeScript<{ x: number; y: number }>(
       `const ed = document.querySelector(arguments[0]);
        const w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT);
@@ -99,10 +102,8 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
     const dropped = await driver.findElement(By.css(`${EDITOR} [data-paper-id="S2-b"]`));
     assert.equal(await dropped.getText(), '(Doe, 1999)');
     const withDrop = await draftText(driver);
-    // Lands in the first sentence, before the earlier citation. Under Xvfb the engine's drag
-    // session has reported the drop a few characters before the aimed letter of "changed" (the
-    // page inserts at the point the drop event gives), so the exact letter is not asserted.
-    assert.match(withDrop, /^Trans[a-z]* ?\(Doe, 1999\) ?[a-z]* *changed translation +\(Smith, 2020\)/);
+    // Lands right before the aimed letter, the earlier citation untouched.
+    assert.match(withDrop, /^Transformers +\(Doe, 1999\) *changed translation +\(Smith, 2020\)/);
     assert.ok(
       withDrop.replace('(Doe, 1999)', '').replace(/\s+/g, '').startsWith('Transformerschangedtranslation(Smith,2020)'),
       'the draft is otherwise unchanged',

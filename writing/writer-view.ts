@@ -36,6 +36,7 @@ import {
   draftUnsaved,
 } from './draft.ts';
 import { updateLiveBib } from './live-bib-view.ts';
+import { dropEmptyCitations } from './cited.ts';
 import { showInRefPane } from './ref-pane.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
 
@@ -158,6 +159,8 @@ export function insertCite(author: string, year: string): void {
 function onInput(e: Event): void {
   markDraftChanged();
   const ie = e as InputEvent;
+  // Left alone while a composition runs, whose text the engine is still placing.
+  if (!ie.isComposing) dropEmptyCitations(e.currentTarget as HTMLElement);
   atTyped = false;
   if ((ie.inputType !== 'insertText' && ie.inputType !== 'insertCompositionText') || !ie.data?.includes('@')) return;
   const sel = window.getSelection();

@@ -208,6 +208,47 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
   expect(dialogs).toBe(0);
 });
 
+test('a citation with no text left is no citation: not listed, not "Cited", and gone from the draft', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await seed(page, [SMITH, DOE]);
+  await openWriter(page);
+  // An emptied cited span, as the engine leaves it behind, beside a citation that still reads.
+  await editor(page).evaluate((ed) => {
+    ed.innerHTML =
+      '<p>Kept <span class="text-warning" style="cursor:pointer;" data-paper-id="S2-b"></span>' +
+      '<span class="text-warning" style="cursor:pointer;" data-paper-id="S2-a">(Smith, 2020)</span> end</p>';
+  });
+  await page.locator('#nav-citation').click();
+  await page.locator('#view-citation button', { hasText: 'Cited' }).click();
+  await expect(toast(page)).toHaveText('1 cited Paper ticked.');
+  await page.locator('#nav-writer').click();
+  await expect(bib(page)).toHaveText('Smith (2020). Attention Is All You Need Indeed. NeurIPS.');
+  // The next edit drops the empty one from the draft; the one that reads stays.
+  await editor(page).click();
+  await page.keyboard.press('ControlOrMeta+End');
+  await page.keyboard.type('!');
+  await expect(editor(page).locator('[data-paper-id]')).toHaveCount(1);
+  await expect(editor(page)).toHaveText('Kept (Smith, 2020) end!');
+
+  // The whole draft selected and deleted: the cited paragraph it began with is left empty, and the
+  // words typed next are plain body text, citing nothing.
+  await editor(page).evaluate((ed) => {
+    ed.innerHTML =
+      '<p class="small text-muted" style="cursor:pointer; color:var(--text-sec);" data-paper-id="S2-b">(Doe, 1999)</p><p>after</p>';
+  });
+  await editor(page).click();
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.press('Delete');
+  await expect(bib(page)).toHaveText('No citations detected yet.');
+  await page.keyboard.type('Body');
+  await expect(editor(page)).toHaveText('Body');
+  expect(await editor(page).innerHTML()).toBe('<p>Body</p>');
+  await expect(bib(page)).toHaveText('No citations detected yet.');
+  await page.locator('#nav-citation').click();
+  await page.locator('#view-citation button', { hasText: 'Cited' }).click();
+  await expect(toast(page)).toHaveText('No Papers of this list are cited in the draft.');
+});
+
 test("a Paper dragged from the writer's own Papers list lands at the drop point", async ({ page, tid }) => {
   await openApp(page, tid);
   await seed(page, [SMITH, DOE]);

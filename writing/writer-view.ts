@@ -34,6 +34,7 @@ import {
   draftVersion,
   markDraftExported,
   draftUnsaved,
+  trackDraftHint,
 } from './draft.ts';
 import { updateLiveBib } from './live-bib-view.ts';
 import { dropEmptyCitations } from './cited.ts';
@@ -267,6 +268,7 @@ export function wireWriterView(toggleWriterMode: () => void, showPapers: () => v
   trackDraftCaret();
   wireToolbar(r.toolbar);
   const ed = r.editor;
+  trackDraftHint(ed);
   ed.addEventListener('input', onInput);
   ed.addEventListener('keyup', handleWriterInput);
   ed.addEventListener('dragover', (e) => {

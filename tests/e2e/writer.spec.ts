@@ -278,7 +278,7 @@ test("a warp after typing in the notes lands where the draft's caret was; the li
   await expect(toast(page)).toHaveText('Warped to Writer Successfully');
   await expect(page.locator('#view-writer')).toBeVisible();
   const html = await editor(page).evaluate((e) => e.innerHTML);
-  expect(html.startsWith('<p class="text-muted">My draft so far.</p><br><hr>'), html).toBe(true);
+  expect(html.startsWith('<p>My draft so far.</p><br><hr>'), html).toBe(true);
   await expect(editor(page).locator('h3')).toHaveText('Attention Is All You Need Indeed');
   await expect(editor(page).locator('h3')).toHaveAttribute('style', 'color:#f59e0b');
   await expect(editor(page).locator('p.small.text-muted')).toHaveText('(Smith, 2020)');
@@ -371,7 +371,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   await typeDraft(page, 'سلام دنیا');
   [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   bytes = await readFile((await download.path())!);
-  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p class="text-muted">سلام دنیا<\/p><\/body><\/html>$/);
+  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p>سلام دنیا<\/p><\/body><\/html>$/);
 
   // The host reports a failed write: the user is told.
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
@@ -383,6 +383,39 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   );
   await expect(toast(page)).toHaveText('Export failed: Disk full');
 });
+
+for (const [how, keys] of [
+  ['deleted whole', ['ControlOrMeta+A', 'Delete']],
+  ['typed over', ['ControlOrMeta+A']],
+  ['typed into', ['ControlOrMeta+End']],
+] as const) {
+  test(`the hint ${how}: the words typed are body text, in the draft and in the export`, async ({ page, tid }) => {
+    await openApp(page, tid);
+    await openWriter(page);
+    for (const k of keys) await page.keyboard.press(k);
+    await page.keyboard.type('Words');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('More');
+    await expect(editor(page)).toContainText('WordsMore');
+    await expect(editor(page).locator('.text-muted')).toHaveCount(0);
+    // Not grey by any other markup either: the typed words have the draft's own colour.
+    const colours = await editor(page).evaluate((ed) => {
+      const w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT);
+      const out = new Set<string>();
+      for (let n = w.nextNode(); n; n = w.nextNode())
+        if (/Words|More/.test((n as Text).data)) out.add(getComputedStyle(n.parentElement!).color);
+      return [...out];
+    });
+    expect(colours).toEqual([await editor(page).evaluate((ed) => getComputedStyle(ed).color)]);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('#view-writer [data-act="export"]').click(),
+    ]);
+    const doc = (await readFile((await download.path())!)).toString('utf8');
+    expect(doc).toContain('Words');
+    expect(doc).not.toMatch(/text-muted|<font/);
+  });
+}
 
 test('Reference pane: Open PDF only for web addresses, and its links never navigate the window', async ({ page, tid }) => {
   await openApp(page, tid);

@@ -238,7 +238,7 @@ export async function warpToZodavezi(id: string): Promise<void> {
   }, 200);
 }
 
-/** "Export .DOC": the draft as a Word-compatible document, "Lumeo_Doc.doc". */
+/** "Export .DOC": the draft as a Word-compatible document, "Lumeo_Doc.doc"; the notice names the file written. */
 export async function exportDoc(): Promise<void> {
   const editor = writerRefs()?.editor;
   if (!editor) return;
@@ -246,8 +246,13 @@ export async function exportDoc(): Promise<void> {
   const doc = wordDocument(editor.innerHTML, rtl);
   const blob = new Blob([wordBytes(doc) as BlobPart], { type: 'application/vnd.ms-word;charset=utf-8' });
   const outcome = await downloadBlob(blob, 'Lumeo_Doc.doc');
-  if (outcome.ok) markDraftExported(version);
-  else showToast(`Export failed: ${outcome.error}`);
+  if (outcome.ok) {
+    markDraftExported(version);
+    showToast(`Draft exported to ${outcome.file}`);
+  } else {
+    showToast(`Export failed: ${outcome.error}`);
+    debugLog(`Draft export failed: ${outcome.error}`, 'err');
+  }
 }
 
 function wireToolbar(toolbar: HTMLElement): void {

@@ -361,6 +361,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   // An untouched draft exports its hint paragraph, without a byte-order mark.
   let [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   expect(download.suggestedFilename()).toBe('Lumeo_Doc.doc');
+  await expect(toast(page)).toHaveText('Draft exported to Lumeo_Doc.doc');
   let bytes = await readFile((await download.path())!);
   expect(bytes[0]).toBe(0x3c);
   expect(bytes.toString('utf8')).toBe(
@@ -382,6 +383,15 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
     ),
   );
   await expect(toast(page)).toHaveText('Export failed: Disk full');
+
+  // A written file is named in the notice, under the name the host gave it.
+  await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
+  await page.evaluate(() =>
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc (1).doc', ok: true } }),
+    ),
+  );
+  await expect(toast(page)).toHaveText('Draft exported to Lumeo_Doc (1).doc');
 });
 
 for (const [how, keys] of [

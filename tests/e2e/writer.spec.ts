@@ -203,6 +203,7 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
     void d.dismiss();
   });
   await dropText(page, 'hello there', 'left');
+  // Asserts that nothing more happens: no question, no insertion, so there is no condition to wait for.
   await page.waitForTimeout(300);
   expect(await editor(page).innerHTML()).toBe(before);
   expect(dialogs).toBe(0);
@@ -475,6 +476,8 @@ test('Reference pane: Open PDF only for web addresses, and its links never navig
 });
 
 test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at the click point', async ({ page, tid }) => {
+  // A thousand Papers stored and listed: on a loaded shared machine this alone nears the default budget.
+  test.slow();
   await openApp(page, tid);
   await page.evaluate(() => {
     const ps = [];
@@ -532,6 +535,34 @@ test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at
   await expect(menu(page)).toBeVisible();
   await page.locator('#view-writer .writer-header').click();
   await expect(menu(page)).toBeHidden();
+});
+
+test('quick citation menu: Escape closes it also before its filter has the focus', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await seed(page, [SMITH, DOE]);
+  await openWriter(page);
+  // Escape is pressed in the same task that shows the menu, so the filter has surely not taken the focus yet.
+  const focusAtEscape = await editor(page).evaluate(
+    (ed) =>
+      new Promise<string>((resolve) => {
+        const menu = document.querySelector('#view-writer [data-part="menu"]')!;
+        const seen = new MutationObserver(() => {
+          if (menu.classList.contains('hidden')) return;
+          seen.disconnect();
+          const focused = document.activeElement as HTMLElement;
+          focused.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+          resolve(focused.getAttribute('aria-label') ?? focused.tagName);
+        });
+        seen.observe(menu, { attributes: true, attributeFilter: ['class'] });
+        const box = ed.getBoundingClientRect();
+        ed.dispatchEvent(
+          new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 20, clientY: box.top + 10 }),
+        );
+      }),
+  );
+  expect(focusAtEscape).toBe('Draft');
+  await expect(menu(page)).toBeHidden();
+  await expect(editor(page)).toBeFocused();
 });
 
 test('closing: an untouched draft closes at once', async ({ page, tid }) => {

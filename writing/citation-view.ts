@@ -42,6 +42,7 @@ import { writerRefs } from './writer-refs.ts';
 import { draftText } from './live-bib-view.ts';
 import { scanCitations } from './live-bib.ts';
 import { citationText } from './citation-text.ts';
+import { citedIds } from './cited.ts';
 
 /** Rows drawn at once; the rest follow in slices. */
 const FIRST_ROWS = 40;
@@ -201,8 +202,7 @@ export function tickCitedInDraft(): number {
   const r = citeRefs();
   const editor = writerRefs()?.editor;
   if (!r || !editor) return 0;
-  const ids = new Set<string>();
-  for (const el of editor.querySelectorAll<HTMLElement>('[data-paper-id]')) ids.add(el.dataset.paperId ?? '');
+  const ids = new Set(citedIds(editor));
   const texts = new Set(scanCitations(draftText(editor)).map((c) => citationText(c.name, c.year)));
   let n = 0;
   for (const i of shown) {

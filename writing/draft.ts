@@ -1,10 +1,16 @@
-// The draft: where its caret was last, the one insertion entry point and
-// whether it changed since the last export.
+// The draft: where its caret was last, the one insertion entry point,
+// whether it changed since the last export, and its opening hint.
 //
 // The page has one selection. Clicking into the notes editor, a text field or
 // a menu's filter takes it out of the draft; the caret the draft last had is
 // kept here, so insertions made later (a warp, a drop, a menu choice) land
 // where the user left off rather than at the draft's start or outside it.
+//
+// The draft opens with a muted hint paragraph. It is content (exported as it
+// is while untouched), but its muted look is the hint's alone: the first edit
+// that reaches it (typing in it, typing over it, deleting it) makes it a plain
+// paragraph before the engine acts, so what the user types is body text and
+// the engine carries no grey into the next words.
 
 import { writerRefs } from './writer-refs.ts';
 import { insertFragment } from './insert-fragment.ts';
@@ -12,6 +18,7 @@ import { insertFragment } from './insert-fragment.ts';
 let lastCaret: Range | null = null;
 let changes = 0;
 let exportedAt = 0;
+let hint: HTMLElement | null = null;
 
 /** Remembers the draft's caret whenever the page's selection lies in the draft. */
 export function trackDraftCaret(): void {
@@ -21,6 +28,39 @@ export function trackDraftCaret(): void {
     if (!editor || !sel || !sel.rangeCount) return;
     const r = sel.getRangeAt(0);
     if (editor.contains(r.startContainer) && editor.contains(r.endContainer)) lastCaret = r.cloneRange();
+  });
+}
+
+// Whether the edit announced by `e` reaches `el`: its target ranges (else the selection) meet it.
+function editReaches(e: InputEvent, editor: HTMLElement, el: HTMLElement): boolean {
+  const targets: AbstractRange[] = e.getTargetRanges();
+  const sel = window.getSelection();
+  if (!targets.length && sel?.rangeCount) targets.push(sel.getRangeAt(0));
+  return targets.some((t) => {
+    const r = document.createRange();
+    try {
+      r.setStart(t.startContainer, t.startOffset);
+      r.setEnd(t.endContainer, t.endOffset);
+    } catch {
+      return false;
+    }
+    if (r.intersectsNode(el)) return true;
+    // A caret between the draft's blocks, right beside the hint, types into it.
+    const at = r.startContainer === editor && r.collapsed ? r.startOffset : -1;
+    return at >= 0 && (editor.childNodes[at] === el || editor.childNodes[at - 1] === el);
+  });
+}
+
+/** Keeps the opening hint's muted look only until the user's first edit reaches it. */
+export function trackDraftHint(editor: HTMLElement): void {
+  const first = editor.firstElementChild;
+  hint = first instanceof HTMLElement && first.classList.contains('text-muted') ? first : null;
+  editor.addEventListener('beforeinput', (e) => {
+    if (hint && !editor.contains(hint)) hint = null;
+    if (!hint || !editReaches(e, editor, hint)) return;
+    hint.classList.remove('text-muted');
+    if (!hint.classList.length) hint.removeAttribute('class');
+    hint = null;
   });
 }
 

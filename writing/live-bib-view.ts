@@ -6,6 +6,7 @@
 import { readPapersByIds, fieldText, make } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { bibEntries, type BibEntry } from './live-bib.ts';
+import { citedIds } from './cited.ts';
 
 const BLOCK = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|DIV|DL|DD|DT|FIGURE|FOOTER|H[1-6]|HEADER|HR|LI|OL|P|PRE|SECTION|TABLE|TR|UL)$/;
 
@@ -33,12 +34,6 @@ export function draftText(editor: HTMLElement): string {
   };
   walk(editor);
   return out.join('');
-}
-
-function citedIds(editor: HTMLElement): string[] {
-  const ids = new Set<string>();
-  for (const el of editor.querySelectorAll<HTMLElement>('[data-paper-id]')) ids.add(el.dataset.paperId ?? '');
-  return [...ids];
 }
 
 function entryLine(e: BibEntry): HTMLElement {

@@ -147,14 +147,18 @@ export function wireQuickCite(): void {
   });
   // Every change of the filter's text (typed, composed or pasted) narrows the list.
   r.menuFilter.addEventListener('input', () => filterCtxMenu());
+  // Escape closes the menu wherever the focus is: the filter takes it only 50 ms after the
+  // menu shows, and an Escape pressed before then lands in the draft.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || !ctxMenuShown()) return;
+    e.preventDefault();
+    hideCtxMenu();
+    r.editor.focus();
+  });
   r.menu.addEventListener('keydown', (e) => {
     if (!list) return;
     const n = list.count();
-    if (e.key === 'Escape') {
-      e.preventDefault();
-      hideCtxMenu();
-      r.editor.focus();
-    } else if (e.key === 'ArrowDown' && n) {
+    if (e.key === 'ArrowDown' && n) {
       e.preventDefault();
       list.setActive(Math.min(n - 1, list.active() + 1));
     } else if (e.key === 'ArrowUp' && n) {

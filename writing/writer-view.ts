@@ -34,8 +34,10 @@ import {
   draftVersion,
   markDraftExported,
   draftUnsaved,
+  trackDraftHint,
 } from './draft.ts';
 import { updateLiveBib } from './live-bib-view.ts';
+import { dropEmptyCitations } from './cited.ts';
 import { showInRefPane } from './ref-pane.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
 
@@ -158,6 +160,8 @@ export function insertCite(author: string, year: string): void {
 function onInput(e: Event): void {
   markDraftChanged();
   const ie = e as InputEvent;
+  // Left alone while a composition runs, whose text the engine is still placing.
+  if (!ie.isComposing) dropEmptyCitations(e.currentTarget as HTMLElement);
   atTyped = false;
   if ((ie.inputType !== 'insertText' && ie.inputType !== 'insertCompositionText') || !ie.data?.includes('@')) return;
   const sel = window.getSelection();
@@ -234,7 +238,7 @@ export async function warpToZodavezi(id: string): Promise<void> {
   }, 200);
 }
 
-/** "Export .DOC": the draft as a Word-compatible document, "Lumeo_Doc.doc". */
+/** "Export .DOC": the draft as a Word-compatible document, "Lumeo_Doc.doc"; the notice names the file written. */
 export async function exportDoc(): Promise<void> {
   const editor = writerRefs()?.editor;
   if (!editor) return;
@@ -242,8 +246,13 @@ export async function exportDoc(): Promise<void> {
   const doc = wordDocument(editor.innerHTML, rtl);
   const blob = new Blob([wordBytes(doc) as BlobPart], { type: 'application/vnd.ms-word;charset=utf-8' });
   const outcome = await downloadBlob(blob, 'Lumeo_Doc.doc');
-  if (outcome.ok) markDraftExported(version);
-  else showToast(`Export failed: ${outcome.error}`);
+  if (outcome.ok) {
+    markDraftExported(version);
+    showToast(`Draft exported to ${outcome.file}`);
+  } else {
+    showToast(`Export failed: ${outcome.error}`);
+    debugLog(`Draft export failed: ${outcome.error}`, 'err');
+  }
 }
 
 function wireToolbar(toolbar: HTMLElement): void {
@@ -264,6 +273,7 @@ export function wireWriterView(toggleWriterMode: () => void, showPapers: () => v
   trackDraftCaret();
   wireToolbar(r.toolbar);
   const ed = r.editor;
+  trackDraftHint(ed);
   ed.addEventListener('input', onInput);
   ed.addEventListener('keyup', handleWriterInput);
   ed.addEventListener('dragover', (e) => {

@@ -203,9 +203,51 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
     void d.dismiss();
   });
   await dropText(page, 'hello there', 'left');
+  // Asserts that nothing more happens: no question, no insertion, so there is no condition to wait for.
   await page.waitForTimeout(300);
   expect(await editor(page).innerHTML()).toBe(before);
   expect(dialogs).toBe(0);
+});
+
+test('a citation with no text left is no citation: not listed, not "Cited", and gone from the draft', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await seed(page, [SMITH, DOE]);
+  await openWriter(page);
+  // An emptied cited span, as the engine leaves it behind, beside a citation that still reads.
+  await editor(page).evaluate((ed) => {
+    ed.innerHTML =
+      '<p>Kept <span class="text-warning" style="cursor:pointer;" data-paper-id="S2-b"></span>' +
+      '<span class="text-warning" style="cursor:pointer;" data-paper-id="S2-a">(Smith, 2020)</span> end</p>';
+  });
+  await page.locator('#nav-citation').click();
+  await page.locator('#view-citation button', { hasText: 'Cited' }).click();
+  await expect(toast(page)).toHaveText('1 cited Paper ticked.');
+  await page.locator('#nav-writer').click();
+  await expect(bib(page)).toHaveText('Smith (2020). Attention Is All You Need Indeed. NeurIPS.');
+  // The next edit drops the empty one from the draft; the one that reads stays.
+  await editor(page).click();
+  await page.keyboard.press('ControlOrMeta+End');
+  await page.keyboard.type('!');
+  await expect(editor(page).locator('[data-paper-id]')).toHaveCount(1);
+  await expect(editor(page)).toHaveText('Kept (Smith, 2020) end!');
+
+  // The whole draft selected and deleted: the cited paragraph it began with is left empty, and the
+  // words typed next are plain body text, citing nothing.
+  await editor(page).evaluate((ed) => {
+    ed.innerHTML =
+      '<p class="small text-muted" style="cursor:pointer; color:var(--text-sec);" data-paper-id="S2-b">(Doe, 1999)</p><p>after</p>';
+  });
+  await editor(page).click();
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.press('Delete');
+  await expect(bib(page)).toHaveText('No citations detected yet.');
+  await page.keyboard.type('Body');
+  await expect(editor(page)).toHaveText('Body');
+  expect(await editor(page).innerHTML()).toBe('<p>Body</p>');
+  await expect(bib(page)).toHaveText('No citations detected yet.');
+  await page.locator('#nav-citation').click();
+  await page.locator('#view-citation button', { hasText: 'Cited' }).click();
+  await expect(toast(page)).toHaveText('No Papers of this list are cited in the draft.');
 });
 
 test("a Paper dragged from the writer's own Papers list lands at the drop point", async ({ page, tid }) => {
@@ -237,7 +279,7 @@ test("a warp after typing in the notes lands where the draft's caret was; the li
   await expect(toast(page)).toHaveText('Warped to Writer Successfully');
   await expect(page.locator('#view-writer')).toBeVisible();
   const html = await editor(page).evaluate((e) => e.innerHTML);
-  expect(html.startsWith('<p class="text-muted">My draft so far.</p><br><hr>'), html).toBe(true);
+  expect(html.startsWith('<p>My draft so far.</p><br><hr>'), html).toBe(true);
   await expect(editor(page).locator('h3')).toHaveText('Attention Is All You Need Indeed');
   await expect(editor(page).locator('h3')).toHaveAttribute('style', 'color:#f59e0b');
   await expect(editor(page).locator('p.small.text-muted')).toHaveText('(Smith, 2020)');
@@ -320,6 +362,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   // An untouched draft exports its hint paragraph, without a byte-order mark.
   let [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   expect(download.suggestedFilename()).toBe('Lumeo_Doc.doc');
+  await expect(toast(page)).toHaveText('Draft exported to Lumeo_Doc.doc');
   let bytes = await readFile((await download.path())!);
   expect(bytes[0]).toBe(0x3c);
   expect(bytes.toString('utf8')).toBe(
@@ -330,7 +373,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   await typeDraft(page, 'سلام دنیا');
   [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   bytes = await readFile((await download.path())!);
-  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p class="text-muted">سلام دنیا<\/p><\/body><\/html>$/);
+  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p>سلام دنیا<\/p><\/body><\/html>$/);
 
   // The host reports a failed write: the user is told.
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
@@ -341,7 +384,49 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
     ),
   );
   await expect(toast(page)).toHaveText('Export failed: Disk full');
+
+  // A written file is named in the notice, under the name the host gave it.
+  await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
+  await page.evaluate(() =>
+    window.dispatchEvent(
+      new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc (1).doc', ok: true } }),
+    ),
+  );
+  await expect(toast(page)).toHaveText('Draft exported to Lumeo_Doc (1).doc');
 });
+
+for (const [how, keys] of [
+  ['deleted whole', ['ControlOrMeta+A', 'Delete']],
+  ['typed over', ['ControlOrMeta+A']],
+  ['typed into', ['ControlOrMeta+End']],
+] as const) {
+  test(`the hint ${how}: the words typed are body text, in the draft and in the export`, async ({ page, tid }) => {
+    await openApp(page, tid);
+    await openWriter(page);
+    for (const k of keys) await page.keyboard.press(k);
+    await page.keyboard.type('Words');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('More');
+    await expect(editor(page)).toContainText('WordsMore');
+    await expect(editor(page).locator('.text-muted')).toHaveCount(0);
+    // Not grey by any other markup either: the typed words have the draft's own colour.
+    const colours = await editor(page).evaluate((ed) => {
+      const w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT);
+      const out = new Set<string>();
+      for (let n = w.nextNode(); n; n = w.nextNode())
+        if (/Words|More/.test((n as Text).data)) out.add(getComputedStyle(n.parentElement!).color);
+      return [...out];
+    });
+    expect(colours).toEqual([await editor(page).evaluate((ed) => getComputedStyle(ed).color)]);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('#view-writer [data-act="export"]').click(),
+    ]);
+    const doc = (await readFile((await download.path())!)).toString('utf8');
+    expect(doc).toContain('Words');
+    expect(doc).not.toMatch(/text-muted|<font/);
+  });
+}
 
 test('Reference pane: Open PDF only for web addresses, and its links never navigate the window', async ({ page, tid }) => {
   await openApp(page, tid);
@@ -391,6 +476,8 @@ test('Reference pane: Open PDF only for web addresses, and its links never navig
 });
 
 test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at the click point', async ({ page, tid }) => {
+  // A thousand Papers stored and listed: on a loaded shared machine this alone nears the default budget.
+  test.slow();
   await openApp(page, tid);
   await page.evaluate(() => {
     const ps = [];
@@ -448,6 +535,34 @@ test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at
   await expect(menu(page)).toBeVisible();
   await page.locator('#view-writer .writer-header').click();
   await expect(menu(page)).toBeHidden();
+});
+
+test('quick citation menu: Escape closes it also before its filter has the focus', async ({ page, tid }) => {
+  await openApp(page, tid);
+  await seed(page, [SMITH, DOE]);
+  await openWriter(page);
+  // Escape is pressed in the same task that shows the menu, so the filter has surely not taken the focus yet.
+  const focusAtEscape = await editor(page).evaluate(
+    (ed) =>
+      new Promise<string>((resolve) => {
+        const menu = document.querySelector('#view-writer [data-part="menu"]')!;
+        const seen = new MutationObserver(() => {
+          if (menu.classList.contains('hidden')) return;
+          seen.disconnect();
+          const focused = document.activeElement as HTMLElement;
+          focused.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+          resolve(focused.getAttribute('aria-label') ?? focused.tagName);
+        });
+        seen.observe(menu, { attributes: true, attributeFilter: ['class'] });
+        const box = ed.getBoundingClientRect();
+        ed.dispatchEvent(
+          new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 20, clientY: box.top + 10 }),
+        );
+      }),
+  );
+  expect(focusAtEscape).toBe('Draft');
+  await expect(menu(page)).toBeHidden();
+  await expect(editor(page)).toBeFocused();
 });
 
 test('closing: an untouched draft closes at once', async ({ page, tid }) => {

@@ -130,9 +130,23 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
       async () => (existsSync(file) ? readFileSync(file, 'utf8') : ''),
       (t) => t.endsWith('</html>'),
     );
+    await toastSays(driver, 'Draft exported to Lumeo_Doc.doc');
     assert.match(doc, /<body dir='rtl'>/);
     for (const part of ['Trans', 'changed translation', '(Smith, 2020)', '(Doe, 1999)', 'سلام دنیا'])
       assert.ok(doc.includes(part), `the document holds ${part}`);
+
+    // The whole draft selected and deleted: what the engine leaves behind cites nothing.
+    await editor.click();
+    await editor.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await editor.sendKeys(Key.DELETE, 'Body');
+    await eventually(
+      'the bibliography emptied',
+      () =>
+        driver.executeScript<string>(`return document.querySelector('#view-writer [data-part="bib-list"]').textContent.trim();`),
+      (t) => t === 'No citations detected yet.',
+    );
+    assert.equal((await draftText(driver)).trim(), 'Body');
+    assert.equal((await driver.findElements(By.css(`${EDITOR} [data-paper-id]`))).length, 0);
   } finally {
     await app.quit();
   }

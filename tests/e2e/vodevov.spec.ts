@@ -2,7 +2,7 @@
 // labelled by site, failures said as such, hostile pages running nothing,
 // and snapshots stored only when they are pages.
 import type { Page } from '@playwright/test';
-import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened, ORIGIN } from './helpers.ts';
+import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened, watchAnswersRead, ORIGIN } from './helpers.ts';
 
 async function crawl(page: Page, query: string): Promise<void> {
   await page.locator('#nav-vodevov').click();
@@ -159,23 +159,14 @@ test('only the newest search started is drawn', async ({ page, tid }) => {
   await openApp(page, tid, {
     scenario: { delayByQuery: { slow: 2000 }, ddgByQuery: { slow: 'results', fast: 'anomaly-detection' } },
   });
-  // Counts the answers read, so the test knows when the slow search's answer has come back.
-  await page.evaluate(() => {
-    const text = Response.prototype.text;
-    (window as any).__answersRead = 0;
-    Response.prototype.text = async function (this: Response) {
-      const body = await text.call(this);
-      (window as any).__answersRead++;
-      return body;
-    };
-  });
+  const answersRead = await watchAnswersRead(page);
   await crawl(page, 'slow');
   await page.locator('#vodevovQuery').fill('fast');
   await page.locator('#vodevovQuery').press('Enter');
   await expect(cards(page)).toHaveCount(2);
   await expect.poll(async () => (await requestsOf(tid)).filter((r) => r.service === 'ddg').length).toBe(2);
-  // Both answers read: the slow search has ended, and whatever it would draw is drawn.
-  await expect.poll(() => page.evaluate(() => (window as any).__answersRead), { timeout: 10_000 }).toBe(2);
+  // The slow answer read: its search has ended, and whatever it would draw is drawn.
+  await expect.poll(() => answersRead('slow'), { timeout: 10_000 }).toBe(1);
   await expect(cards(page)).toHaveCount(2);
   await expect(status(page)).toHaveText('Vodevov Engine finished.');
 });

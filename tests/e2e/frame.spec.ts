@@ -13,6 +13,25 @@ const VIEWS: Array<[id: string, label: string, heading: string | null]> = [
   ['analytics', 'Analytics', 'Library Analytics'],
 ];
 
+/** Rows of the graph's surface around its middle, where the empty-library message is written, that hold paint. */
+function graphMessagePixels(page: import('@playwright/test').Page): Promise<number> {
+  return page.locator('#view-nexus canvas').evaluate((c: HTMLCanvasElement) => {
+    if (!c.width || !c.height) return 0;
+    const d = c.getContext('2d')!.getImageData(0, Math.floor(c.height / 2) - 12, c.width, 14).data;
+    let n = 0;
+    for (let i = 3; i < d.length; i += 4) if (d[i] > 0) n++;
+    return n;
+  });
+}
+
+/** What each view's entry action leaves in an empty library, awaited before the next entry so its errors are caught. */
+const ENTERED: Record<string, (page: import('@playwright/test').Page) => Promise<void>> = {
+  kanban: (page) => expect(page.locator('#prismaCounts > *')).toHaveCount(4),
+  writer: (page) => expect(page.locator('#view-writer .writer-editor')).toBeFocused(),
+  nexus: (page) => expect.poll(() => graphMessagePixels(page)).toBeGreaterThan(100),
+  analytics: (page) => expect(page.locator('#impactChart')).toHaveAttribute('aria-label', 'No Papers yet.'),
+};
+
 async function visibleViews(page: import('@playwright/test').Page) {
   return page.$$eval('#mainContent > [id^="view-"]', (els) =>
     els.filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.id),
@@ -43,9 +62,8 @@ test('every sidebar entry shows its own view with its heading and marks only its
     await expect(page.locator(`#nav-${id}`)).toHaveClass(/active/);
     if (heading) await expect(page.locator(`#view-${id} h3`).first()).toHaveText(heading);
     expect(page.url()).toMatch(/home\.html#?$/);
+    await ENTERED[id]?.(page);
   }
-  // Wait out the delayed entry actions (graph, board, writer focus).
-  await page.waitForTimeout(200);
   expect(errors).toEqual([]);
   const lines = await consoleLines(page);
   expect(lines.filter((l) => l.includes('Navigating'))).toEqual([
@@ -189,9 +207,9 @@ test.describe('outside links', () => {
         { href, target },
       );
       await page.locator('#probe span').click();
-      await page.waitForTimeout(50);
+      // The probe's listener runs after the routing's capture-phase one: once it has seen the click, the routing has decided.
+      await expect.poll(() => page.evaluate(() => (window as any).__sawClick)).toBe(true);
       expect(await opened(page)).toEqual(expected);
-      expect(await page.evaluate(() => (window as any).__sawClick)).toBe(true);
     });
   }
 

@@ -20,8 +20,9 @@ function seed(page: Page, papers: Rec[]): Promise<void> {
 
 /**
  * Places nodes at known spots far apart (a fixed cycle of "random" numbers:
- * the first node at 20 % / 30 % of the surface, the next at 80 % / 70 %), and
- * counts animation frame callbacks.
+ * the first node at 20 % / 30 % of the surface, the next at 80 % / 70 %),
+ * counts animation frame callbacks, and offers a wait for animation frames
+ * that is not counted among them.
  */
 async function prepare(page: Page): Promise<void> {
   await page.addInitScript(() => {
@@ -33,6 +34,12 @@ async function prepare(page: Page): Promise<void> {
     const w = window as any;
     w.__frames = 0;
     w.__perFrame = new Map<number, number>();
+    w.__afterFrames = (n: number) =>
+      new Promise<void>((resolve) => {
+        let left = n;
+        const step = () => (--left <= 0 ? resolve() : raf(step));
+        raf(step);
+      });
     window.requestAnimationFrame = (cb) =>
       raf((t) => {
         w.__frames++;
@@ -52,16 +59,20 @@ async function openGraph(page: Page): Promise<void> {
   await expect(page.locator('#view-nexus')).toBeVisible();
 }
 
-/** The most callbacks any one animation frame ran over `ms`: the number of frame loops. */
-const loopsIn = async (page: Page, ms: number): Promise<number> => {
+/** Lets `n` animation frames pass: a running frame loop has had `n` turns by then. */
+const afterFrames = (page: Page, n: number): Promise<void> => page.evaluate((n) => (window as any).__afterFrames(n), n);
+
+/** The most callbacks any one animation frame ran over the next `n` frames: the number of frame loops. */
+const loopsOver = async (page: Page, n: number): Promise<number> => {
   await page.evaluate(() => (window as any).__perFrame.clear());
-  await page.waitForTimeout(ms);
+  await afterFrames(page, n);
   return page.evaluate(() => Math.max(0, ...((window as any).__perFrame as Map<number, number>).values()));
 };
 
-const framesIn = async (page: Page, ms: number): Promise<number> => {
+/** Frame callbacks the page ran over the next `n` animation frames. */
+const framesOver = async (page: Page, n: number): Promise<number> => {
   const before = await page.evaluate(() => (window as any).__frames as number);
-  await page.waitForTimeout(ms);
+  await afterFrames(page, n);
   return (await page.evaluate(() => (window as any).__frames as number)) - before;
 };
 
@@ -172,7 +183,8 @@ test('a node held away from its linked partner stays where it is released', asyn
     fire('mouseup', to.x, to.y);
     return { x: box.left + to.x, y: box.top + to.y };
   });
-  await page.waitForTimeout(200);
+  // Nothing more happens: a fling would carry the node away within these frames.
+  await afterFrames(page, 12);
   const now = (await findNode(page, BLUE))!;
   // Spring forces gathered over 1.5 s would have flung it hundreds of pixels.
   expect(Math.hypot(now.x - dropped.x, now.y - dropped.y)).toBeLessThan(40);
@@ -188,17 +200,17 @@ test('Refresh five times leaves one frame loop; a hidden graph draws nothing', a
   ]);
   await openGraph(page);
   await expect.poll(() => findNode(page, BLUE)).not.toBeNull();
-  expect(await loopsIn(page, 1000)).toBe(1);
+  expect(await loopsOver(page, 60)).toBe(1);
   for (let i = 0; i < 5; i++) await page.getByRole('button', { name: 'Refresh' }).click();
-  await page.waitForTimeout(200);
-  expect(await loopsIn(page, 1500)).toBe(1);
+  // A loop a rebuild failed to end runs on for good, so it shows in any later stretch of frames.
+  expect(await loopsOver(page, 90)).toBe(1);
 
+  // Hidden, the loop stops at its next turn: at most that one callback.
   await page.locator('#nav-search').click();
-  await page.waitForTimeout(100);
-  expect(await framesIn(page, 500)).toBeLessThanOrEqual(1);
+  expect(await framesOver(page, 30)).toBeLessThanOrEqual(1);
   // Coming back builds anew.
   await openGraph(page);
-  await expect.poll(() => framesIn(page, 300)).toBeGreaterThan(5);
+  await expect.poll(() => framesOver(page, 18)).toBeGreaterThan(5);
 });
 
 test('concept path: two picks send one "Graph Insight" paragraph, titles as text', async ({ page, tid }) => {
@@ -260,5 +272,6 @@ test('an empty library shows the message and answers no press', async ({ page, t
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.3);
   await expect(page.locator('#view-nexus')).toBeVisible();
-  expect(await framesIn(page, 300)).toBe(0);
+  // Nothing more happens: a frame loop would have had these turns.
+  expect(await framesOver(page, 18)).toBe(0);
 });

@@ -242,7 +242,11 @@ test('a stored page is shown offline: no request leaves the snapshot window', as
     page.locator('#libDetail button', { hasText: 'View Offline Snapshot' }).click(),
   ]);
   await expect(popup.frameLocator('iframe').locator('h1')).toHaveText('Offline');
-  await popup.waitForTimeout(300);
+  // The stored page has loaded once each of its parts has loaded or been refused: every request it made is known.
+  await popup
+    .frames()
+    .find((f) => f !== popup.mainFrame())!
+    .waitForLoadState('load');
   expect(requests.filter((u) => u.startsWith(remote))).toEqual([]);
 });
 

@@ -76,6 +76,25 @@ export function consoleLines(page: Page): Promise<string[]> {
   );
 }
 
+/**
+ * Starts counting, in the page, the answers whose body has been read as text;
+ * returns how many of those read so far have `part` in their address. A test of
+ * a superseded request waits on it: once the answer is read, the page has
+ * handled it (the rest of that handling runs before the test's next look).
+ */
+export async function watchAnswersRead(page: Page): Promise<(part: string) => Promise<number>> {
+  await page.evaluate(() => {
+    const read: string[] = ((window as any).__answersRead = []);
+    const text = Response.prototype.text;
+    Response.prototype.text = async function (this: Response) {
+      const body = await text.call(this);
+      read.push(this.url);
+      return body;
+    };
+  });
+  return (part) => page.evaluate((p) => ((window as any).__answersRead as string[]).filter((u) => u.includes(p)).length, part);
+}
+
 /** A test id safe to use in a URL path. */
 export function idOf(testId: string): string {
   return testId.replace(/[^a-zA-Z0-9_-]/g, '_');

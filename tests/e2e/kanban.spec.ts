@@ -150,8 +150,6 @@ test('foreign drops change nothing and say nothing; unsaved notes and scroll pos
   await dropText(page, 'reading', 'text from another application');
   await dropText(page, 'reading', 'S2-a', true);
   await dropText(page, 'reading', null, true);
-  await page.waitForTimeout(300);
-  expect(notices).toEqual([]);
   expect(await counts(page)).toEqual(['123', '1', '1', '1']);
   expect((await stored(page, 'S2-a'))!.status).toBe('toread');
 
@@ -163,6 +161,7 @@ test('foreign drops change nothing and say nothing; unsaved notes and scroll pos
   await expect.poll(() => counts(page)).toEqual(['123', '0', '1', '2']);
   expect(await body.evaluate((el) => el.scrollTop)).toBe(3000);
   expect((await stored(page, 'CR-1'))!.status).toBe('discarded');
+  // The foreign drops were handled before this move, which followed them: theirs would be the first notices.
   expect(notices).toEqual(['Status Updated']);
   // Only the cards in view are in the document.
   expect(await column(page, 'toread').locator('.kanban-card').count()).toBeLessThan(40);

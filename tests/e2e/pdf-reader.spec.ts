@@ -247,14 +247,16 @@ test('a failing save keeps "Error saving: …" and no success notice follows', a
     IDBObjectStore.prototype.put = fail as any;
     IDBObjectStore.prototype.add = fail as any;
   });
-  for (const [button, success] of [
+  const failures = async () => (await consoleLines(page)).filter((l) => l === 'ERR: The disk is full').length;
+  for (const [i, [button, success]] of [
     ['Register PDF Metadata', 'PDF Registered'],
     ['VazAduz Selection', 'Clipped!'],
-  ]) {
+  ].entries()) {
     await selectOnPage(page);
     await page.getByText(button).click();
+    // The failure is logged after its notice and is the save's last step: once it is there, a success notice would be too.
+    await expect.poll(failures).toBe(i + 1);
     await expect(toast(page)).toContainText('Error saving: ');
-    await page.waitForTimeout(300);
     await expect(toast(page)).not.toHaveText(success);
   }
 });
@@ -359,14 +361,21 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
   const files = [fx.persianChromium, ...['an office suite', 'xetex'].map((p) => path.join(COMMITTED, `persian by ${p}.pdf`))];
   const equal: Record<string, number> = {};
   for (const f of files) {
+    // Every file prints the same lines, so the previous file's text layer is marked to tell the new one from it.
+    await page.$$eval('#pdfTextLayer > :not(.endOfContent)', (els) => els.forEach((el) => el.setAttribute('data-previous', '')));
     await choose(page, f);
     await expect(page.locator('#pdfFileName')).toHaveText(path.basename(f));
+    await expect(page.locator('#pdfTextLayer [data-previous]')).toHaveCount(0);
     await expect(page.locator('#pdfTextLayer')).toContainText('PDF');
     await selectOnPage(page);
+    // The notice still says "Clipped!" from the previous file; cleared, it can only show this clip's.
+    await toast(page).evaluate((el) => (el.textContent = ''));
     await page.getByText('VazAduz Selection').click();
     await expect(toast(page)).toHaveText('Clipped!');
-    const clip = (await papers(page)).find((p) => p.title.includes(path.basename(f)))!;
-    const lines = clip.notes
+    const title = `Clip: ${path.basename(f)} (Pg 1)`;
+    const clip = (await papers(page)).find((p) => p.title === title);
+    expect(clip, `the clip of ${path.basename(f)} is stored`).toBeDefined();
+    const lines = clip!.notes
       .replace(/^<blockquote>/, '')
       .replace(/<\/blockquote>.*$/, '')
       .split('<br>');

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from '@playwright/test';
-import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened } from './helpers.ts';
+import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened, watchAnswersRead } from './helpers.ts';
 
 const FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'services');
 const fixture = (rel: string) => JSON.parse(readFileSync(path.join(FIXTURES, rel), 'utf8'));
@@ -234,17 +234,18 @@ test('overlapping searches: the newest one started is shown, even when an older 
       crossrefByQuery: { slow: 'works-empty', fast: 'works-filters' },
     },
   });
+  const answersRead = await watchAnswersRead(page);
   await page.locator('#searchQuery').fill('slow');
   await page.locator('#searchQuery').press('Enter');
   await page.locator('#searchQuery').fill('fast');
   await page.locator('#searchQuery').press('Enter');
   await expect(page.locator('#searchResults .result-card')).toHaveCount(3);
   expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
-  // The slow search's answers arrive (both services asked) and change nothing.
+  // The slow search's answers arrive (both services asked), are read and change nothing.
   await expect
     .poll(async () => (await requestsOf(tid)).filter((r) => r.search.includes('slow')).length, { timeout: 10_000 })
     .toBeGreaterThanOrEqual(2);
-  await page.waitForTimeout(3000);
+  await expect.poll(() => answersRead('slow'), { timeout: 10_000 }).toBe(2);
   expect(await titles(page)).toEqual(['Created Twenty Twenty', 'Created Twenty Nineteen', 'Created Twenty Twenty-Two']);
   // The filters work on the newest search's results.
   await page.locator('#filterSort').selectOption('new');

@@ -103,13 +103,18 @@ test('drops: the same Paper twice on one section and once on another; the highli
   expect(kept).toEqual({ allowed: true, during: true, after: false });
 
   // Text that names no Paper changes nothing; a section node takes no drop.
-  await zone(page, 'Methodology').evaluate((z) => {
-    const dt = new DataTransfer();
-    dt.setData('text/plain', 'not a paper');
-    z.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));
-  });
-  await page.waitForTimeout(100);
-  await expect(labels(page).nth(2)).toHaveText('Methodology (0)');
+  const dropText = (text: string) =>
+    zone(page, 'Methodology').evaluate((z, text) => {
+      const dt = new DataTransfer();
+      dt.setData('text/plain', text);
+      z.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));
+    }, text);
+  await dropText('not a paper');
+  // A Paper dropped next is handled after it: once that one is in, the first drop has had its say.
+  await dropText('S2-b');
+  await expect(toast(page)).toHaveText('Graphs... added to Methodology');
+  await expect(labels(page).nth(2)).toHaveText('Methodology (1)');
+  await expect(zone(page, 'Methodology').locator('.skel-paper-title')).toHaveText(['Graphs']);
 
   // Removing a Paper from a section and deleting a section.
   await zone(page, 'Literature Review').locator('.skel-paper').hover();

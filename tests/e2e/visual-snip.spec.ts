@@ -143,11 +143,11 @@ test('regions: any drag direction, too small ignored, 5 × 5 kept, released outs
   const w = (await page.locator('#pdfWrapper').boundingBox())!;
   await page.mouse.click(w.x + 100, w.y + 100);
   await drag(page, 100, 100, 104, 300);
-  await page.waitForTimeout(300);
-  expect(await snips(page)).toHaveLength(2);
   await expect(page.locator('#pdfWrapper')).toHaveClass(/snip-mode/);
   await drag(page, 100, 100, 105, 105);
-  await expect.poll(async () => (await snips(page)).length).toBe(3);
+  // Snip mode ends once this snip is stored, after anything the click or the band could have stored.
+  await expect(page.locator('#pdfWrapper')).not.toHaveClass(/snip-mode/);
+  expect(await snips(page)).toHaveLength(3);
   const small = (await snips(page))[2];
   expect(await snipImage(page, small.notes, 100, 100)).toMatchObject({ width: 5, height: 5, differ: 0 });
 
@@ -203,7 +203,7 @@ test('a failing save keeps "Error saving: …" and still ends snip mode', async 
   await page.getByText('Visual Snip').click();
   await drag(page, 40, 40, 140, 90);
   await expect.poll(() => notices(page)).toContainEqual(expect.stringContaining('Error saving: '));
-  await page.waitForTimeout(300);
-  expect(await notices(page)).not.toContain('Visual Note Saved to Library!');
+  // Snip mode ends once the save has answered, just before a success notice would be shown.
   await expect(page.locator('#pdfWrapper')).not.toHaveClass(/snip-mode/);
+  expect(await notices(page)).not.toContain('Visual Note Saved to Library!');
 });

@@ -2,7 +2,7 @@
 // labelled by site, failures said as such, hostile pages running nothing,
 // and snapshots stored only when they are pages.
 import type { Page } from '@playwright/test';
-import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened, ORIGIN } from './helpers.ts';
+import { test, expect, openApp, setScenario, requestsOf, consoleLines, opened, watchAnswersRead, ORIGIN } from './helpers.ts';
 
 async function crawl(page: Page, query: string): Promise<void> {
   await page.locator('#nav-vodevov').click();
@@ -83,10 +83,13 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
 
   // Saving twice from one card keeps one Paper; the card without a snippet stores "No preview.".
   const add = cards(page).nth(2).getByRole('button', { name: 'Add to Library' });
-  await add.click();
-  await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
-  await add.click();
-  await expect.poll(async () => (await papers(page)).length).toBe(1);
+  for (let i = 0; i < 2; i++) {
+    // Cleared first, so the notice awaited is this save's.
+    await page.evaluate(() => (document.getElementById('toastMsg')!.textContent = ''));
+    await add.click();
+    await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
+  }
+  expect(await papers(page)).toHaveLength(1);
   const [p] = await papers(page);
   expect(p.id).toMatch(/^SIM-[0-9a-z]{9}$/);
   expect(p).toMatchObject({
@@ -98,8 +101,6 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
     source: 'Noormags',
     pdf: 'https://www.noormags.ir/view/fa/articlepage/1122',
   });
-  await page.waitForTimeout(100);
-  expect(await papers(page)).toHaveLength(1);
 
   // An empty query does nothing.
   await page.locator('#vodevovQuery').fill('');
@@ -158,12 +159,14 @@ test('only the newest search started is drawn', async ({ page, tid }) => {
   await openApp(page, tid, {
     scenario: { delayByQuery: { slow: 2000 }, ddgByQuery: { slow: 'results', fast: 'anomaly-detection' } },
   });
+  const answersRead = await watchAnswersRead(page);
   await crawl(page, 'slow');
   await page.locator('#vodevovQuery').fill('fast');
   await page.locator('#vodevovQuery').press('Enter');
   await expect(cards(page)).toHaveCount(2);
   await expect.poll(async () => (await requestsOf(tid)).filter((r) => r.service === 'ddg').length).toBe(2);
-  await page.waitForTimeout(2500);
+  // The slow answer read: its search has ended, and whatever it would draw is drawn.
+  await expect.poll(() => answersRead('slow'), { timeout: 10_000 }).toBe(1);
   await expect(cards(page)).toHaveCount(2);
   await expect(status(page)).toHaveText('Vodevov Engine finished.');
 });
@@ -184,6 +187,7 @@ test('a hostile result page runs nothing and loads nothing; script links are not
   await expect(cards(page)).toHaveCount(1);
   await expect(cards(page).locator('.result-title')).toHaveText('<img src=x onerror="window.top.__pwned=\'title\'"> عنوان');
   await expect(cards(page).locator('.vodevov-snippet')).toContainText("<script>window.top.__pwned='snippet'</script> خلاصه");
+  // Nothing more happens: a script or load let through would have run or been asked for within this time.
   await page.waitForTimeout(300);
   expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
   expect(dialogs).toEqual([]);

@@ -1,4 +1,4 @@
-# The README's two commands are `make run` and `make test`; both bootstrap first.
+# The README's commands are `make run`, `make test` and the optional `make package`; each bootstraps first.
 # `make build`, `run` and `install` build the product alone; the test targets configure the same
 # build folder with the host's tests on, so switching between them rebuilds nothing that exists.
 SHELL := /bin/bash
@@ -13,7 +13,7 @@ PAGE_SOURCES := $(shell find app workspace discovery library writing reading gra
 
 .PHONY: demo
 .PHONY: bootstrap build page host host-tests run test test-host-unit test-host-func test-unit \
-	test-e2e test-webkit bench install clean
+	test-e2e test-webkit bench install package clean
 
 bootstrap:
 	bash scripts/bootstrap.sh
@@ -65,6 +65,11 @@ demo: bootstrap host-tests
 
 install: build
 	cmake --install $(BUILD)/cmake
+
+# The Debian package build/lumeo-dravo_<version>_<arch>.deb, from a build of its own with Debian's
+# flags, checked by lintian (packaging/build-deb.sh).
+package: bootstrap page
+	bash packaging/build-deb.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -69,6 +69,7 @@ if [[ -x scripts/check-format-cpp.sh ]]; then check format-cpp bash scripts/chec
 run_layer host-unit ctest --test-dir build/cmake -L unit --output-on-failure
 run_layer workspace-unit npm run --silent test:unit
 run_layer host-functional bash scripts/ctest-layer.sh functional
+check package bash packaging/test-deb.sh
 run_layer end-to-end npm run --silent test:e2e
 run_layer real-engine npm run --silent test:webkit
 

@@ -61,6 +61,19 @@ async function openWriter(page: Page): Promise<void> {
   await expect(page.locator('#view-writer [data-part="editor"]')).toBeFocused();
 }
 
+/** Opens the writer with a draft that cites the Paper `id`; the citation element is returned. */
+async function citeInDraft(page: Page, id: string): Promise<Locator> {
+  await openWriter(page);
+  const editor = page.locator('#view-writer [data-part="editor"]');
+  await editor.evaluate((ed, id) => {
+    const cited = document.createElement('span');
+    cited.dataset.paperId = id;
+    cited.textContent = 'cited';
+    ed.replaceChildren(cited);
+  }, id);
+  return editor.locator(`[data-paper-id="${id}"]`);
+}
+
 async function openQuickCitation(page: Page): Promise<void> {
   await openWriter(page);
   const box = (await page.locator('#view-writer [data-part="editor"]').boundingBox())!;
@@ -138,16 +151,19 @@ const VIEWS: Array<[view: string, show: Show, marker: string, papers?: Rec[]]> =
   [
     'Reference pane: authors, then the year',
     async (page) => {
-      await openWriter(page);
-      const editor = page.locator('#view-writer [data-part="editor"]');
-      await editor.evaluate((ed) => {
-        const cited = document.createElement('span');
-        cited.dataset.paperId = 'S2-spoof';
-        cited.textContent = 'cited';
-        ed.replaceChildren(cited);
-      });
-      await editor.locator('[data-paper-id="S2-spoof"]').click();
+      await (await citeInDraft(page, 'S2-spoof')).click();
       return page.locator('#view-writer [data-part="ref-content"] p').first();
+    },
+    '2020',
+  ],
+  [
+    'live bibliography: authors, then the year',
+    async (page) => {
+      // A key release in the draft redraws the live bibliography; split-stream mode shows it.
+      await citeInDraft(page, 'S2-spoof');
+      await page.locator('#view-writer [data-part="editor"]').press('End');
+      await page.locator('#view-writer [data-act="split"]').click();
+      return page.locator('#view-writer [data-part="bib-list"] .live-bib-entry').first();
     },
     '2020',
   ],

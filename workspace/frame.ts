@@ -49,6 +49,11 @@ let focusInNotice = false;
 function hideNotice(el: HTMLElement): void {
   clearTimeout(noticeTimer);
   el.classList.remove('show');
+  // A hidden notice holds neither the pointer nor the focus (its pressed close button had it).
+  pointerOnNotice = false;
+  focusInNotice = false;
+  const focused = document.activeElement;
+  if (focused instanceof HTMLElement && el.contains(focused)) focused.blur();
 }
 
 function scheduleHide(el: HTMLElement): void {

@@ -253,6 +253,15 @@ test('a notice hides itself five seconds after the last one, and stays while the
   await expect(notice).toBeVisible();
   await page.clock.runFor(1100);
   await expect(notice).toBeHidden();
+
+  // Closed by its button, the next notice still hides itself in time.
+  await show('Fourth');
+  await notice.getByRole('button', { name: 'Close' }).click();
+  await expect(notice).toBeHidden();
+  await page.mouse.move(1, 1);
+  await show('Fifth');
+  await page.clock.runFor(5100);
+  await expect(notice).toBeHidden();
 });
 
 test('a notice is shown without laying out the page', async ({ page, tid }) => {

@@ -195,6 +195,7 @@ test.describe('a right-to-left override in a Paper text stays inside it', () => 
       await openApp(page, tid);
       await seed(page, papers);
       const line = await show(page, tid);
+      await expect(line).toBeVisible();
       await expect(line).toContainText(marker);
       expect(await readsForward(line, marker), `"${marker}" after the Paper's text`).toBe(true);
     });

@@ -1,7 +1,7 @@
 // The result card of a search candidate. Every text on it comes from a
 // service and is set as text.
 
-import { make, fieldText, type Candidate } from '../workspace/index.ts';
+import { make, fieldText, paperTexts, type Candidate } from '../workspace/index.ts';
 
 export interface CardActions {
   save: (p: Candidate) => unknown;
@@ -28,10 +28,12 @@ export function resultCard(p: Candidate, actions: CardActions): HTMLElement {
   const card = make('div', `result-card ${isS2 ? 'src-s2' : 'src-other'}`);
 
   const main = make('div', 'result-main');
+  const meta = make('div', 'small text-sec result-meta');
+  meta.append(...paperTexts([shown(p.author), shown(p.year), shown(p.venue)], ' • '));
   main.append(
     make('span', `badge result-source ${isS2 ? 'src-s2' : 'src-other'}`, shown(p.source)),
     make('h5', 'result-title text-main', shown(p.title)),
-    make('div', 'small text-sec result-meta', `${shown(p.author)} • ${shown(p.year)} • ${shown(p.venue)}`),
+    meta,
   );
   const cites = make('div', 'result-cites');
   cites.append(

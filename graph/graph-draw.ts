@@ -6,6 +6,7 @@
 // finds the pixels identical.)
 
 import { firstChars, type GraphLink, type GraphNode } from './graph-model.ts';
+import { withoutDirectionControls } from '../workspace/direction-controls.ts';
 
 const NODE_RADIUS = 6;
 const WIKI_COLOR = '#f59e0b';
@@ -114,7 +115,7 @@ export function draw(b: Scene, light: boolean): void {
 // The full title of the node under the pointer, in a box beside it (screen size, whatever the zoom).
 function drawTitleTip(b: Scene, n: GraphNode, light: boolean): void {
   const { ctx } = b;
-  const full = fieldText(n.fullData.title) || 'Untitled';
+  const full = withoutDirectionControls(fieldText(n.fullData.title)) || 'Untitled';
   const text = full.length > 90 ? firstChars(full, 90) + '…' : full;
   const fa = PERSIAN.test(text);
   ctx.setTransform(b.dpr, 0, 0, b.dpr, 0, 0);

@@ -23,6 +23,9 @@ test('node fields: label, title, colour', () => {
     ['', '?'],
     [undefined, '?'],
     ['محمد رضایی', 'محمد'],
+    // Drawn on the canvas: without direction controls.
+    ['\u202EAli evil', 'Ali'],
+    ['\u202E', '?'],
   ];
   for (const [author, label] of labels) assert.equal(nodeLabel(author), label, String(author));
 

@@ -13,6 +13,7 @@
 
 import type { Paper } from '../workspace/paper.ts';
 import { firstChars } from '../workspace/graphemes.ts';
+import { withoutDirectionControls } from '../workspace/direction-controls.ts';
 
 export { firstChars };
 
@@ -58,7 +59,8 @@ export function splitAuthors(author: unknown): string[] {
 
 /** The author text before its first space; "?" when there is none. */
 export function nodeLabel(author: unknown): string {
-  const a = text(author);
+  // Drawn on the canvas, where nothing can isolate it.
+  const a = withoutDirectionControls(text(author));
   if (a === '') return '?';
   const space = a.indexOf(' ');
   return space < 0 ? a : a.slice(0, space);

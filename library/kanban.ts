@@ -238,7 +238,7 @@ function offerExclusionReason(id: string): void {
     skip.type = 'button';
     skip.addEventListener('click', closeExclusionPrompt);
     const label = make('span', 'text-sec');
-    label.append('Why was ', make('b', 'text-main', title), ' excluded?');
+    label.append('Why was ', make('b', 'text-main paper-text', title), ' excluded?');
     box.replaceChildren(label, ...buttons, other, save, skip);
     box.classList.remove('hidden');
   });

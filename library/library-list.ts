@@ -21,6 +21,8 @@ import {
   viewElement,
   nextTask,
   fieldText,
+  make,
+  paperText,
   type Paper,
 } from '../workspace/index.ts';
 
@@ -406,7 +408,10 @@ function buildRow(entry: ResultEntry, query: string, i: number): HTMLElement {
   const meta = document.createElement('div');
   meta.className = 'lib-row-meta';
   meta.dir = 'auto';
-  meta.textContent = `${asText(p.author)} • ${asText(p.year)}`;
+  // The authors are cut in a box of their own; the year after them never shrinks, so it stays in view.
+  const year = make('span', 'lib-row-year');
+  year.append(' • ', paperText(asText(p.year)));
+  meta.append(paperText(asText(p.author), 'lib-row-authors'), year);
   row.append(title, meta);
   return row;
 }

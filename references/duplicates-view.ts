@@ -3,7 +3,17 @@
 // dismissed. Dismissed groups stay hidden while the program runs.
 
 import { Modal } from 'bootstrap';
-import { readAllPapers, replacePapers, showToast, debugLog, make, fieldText, STATUSES, type Paper } from '../workspace/index.ts';
+import {
+  readAllPapers,
+  replacePapers,
+  showToast,
+  debugLog,
+  make,
+  fieldText,
+  paperTexts,
+  STATUSES,
+  type Paper,
+} from '../workspace/index.ts';
 import { findDuplicateGroups, mergeGroup, pickSurvivor } from './duplicates.ts';
 
 const DIALOG_ID = 'dupModal';
@@ -56,10 +66,12 @@ function paperRow(p: Paper, kept: boolean): HTMLElement {
   const title = make('div', 'dup-title', fieldText(p.title) || '(untitled)');
   title.dir = 'auto';
   if (kept) title.prepend(make('span', 'badge bg-success me-2', 'kept'));
-  const meta = make(
-    'div',
-    'dup-meta text-sec',
-    [fieldText(p.author), fieldText(p.year), fieldText(p.source), statusLabel(p.status), p.id].filter(Boolean).join(' • '),
+  const meta = make('div', 'dup-meta text-sec');
+  meta.append(
+    ...paperTexts(
+      [fieldText(p.author), fieldText(p.year), fieldText(p.source), statusLabel(p.status), p.id].filter(Boolean),
+      ' • ',
+    ),
   );
   meta.dir = 'auto';
   row.append(title, meta);

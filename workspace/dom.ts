@@ -14,6 +14,25 @@ export function make<K extends keyof HTMLElementTagNameMap>(tag: K, className = 
   return el;
 }
 
+/**
+ * A text from a Paper or a service in a span of its own, bidi-isolated by the
+ * style sheet (`.paper-text`): a direction control inside the text, such as a
+ * right-to-left override, reorders nothing beyond it. The text is unchanged.
+ */
+export function paperText(text: string, className = ''): HTMLSpanElement {
+  return make('span', className ? `paper-text ${className}` : 'paper-text', text);
+}
+
+/** Paper texts joined by `sep` as one line, each isolated; the line's text is the plain join. */
+export function paperTexts(texts: readonly string[], sep: string): Array<Node | string> {
+  const out: Array<Node | string> = [];
+  texts.forEach((t, i) => {
+    if (i) out.push(sep);
+    out.push(paperText(t));
+  });
+  return out;
+}
+
 /** The element with `id`; throws when the page lacks it (a markup fault, not a user's). */
 export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   const el = document.getElementById(id);

@@ -1,6 +1,11 @@
 // The frame: view switching, the notice and Manuscript Mode.
+//
+// The notice never makes the page lay out: it sits in a fixed area of fixed
+// size laid out on its own (the style sheet's .toast-area), stays in the layout
+// while hidden, and is shown and hidden by a class that changes its opacity and
+// visibility, with a timer. Nothing here reads layout, so a notice shown right
+// after a large change (a compiled draft) forces no layout of that change.
 
-import { Toast } from 'bootstrap';
 import { debugLog } from './console.ts';
 import { enterView } from './views.ts';
 
@@ -32,13 +37,62 @@ export function nav(id: string): void {
   enterView(id);
 }
 
+/** How long a notice stays: the component kit's default for its toasts. */
+const NOTICE_MS = 5000;
+
+let noticeTimer: ReturnType<typeof setTimeout> | undefined;
+let noticeWired = false;
+// As with the kit's toasts, a notice under the pointer or holding the focus stays until left.
+let pointerOnNotice = false;
+let focusInNotice = false;
+
+function hideNotice(el: HTMLElement): void {
+  clearTimeout(noticeTimer);
+  el.classList.remove('show');
+  // A hidden notice holds neither the pointer nor the focus (its pressed close button had it).
+  pointerOnNotice = false;
+  focusInNotice = false;
+  const focused = document.activeElement;
+  if (focused instanceof HTMLElement && el.contains(focused)) focused.blur();
+}
+
+function scheduleHide(el: HTMLElement): void {
+  clearTimeout(noticeTimer);
+  if (pointerOnNotice || focusInNotice || !el.classList.contains('show')) return;
+  noticeTimer = setTimeout(() => hideNotice(el), NOTICE_MS);
+}
+
+function wireNotice(el: HTMLElement): void {
+  noticeWired = true;
+  el.querySelector('.btn-close')?.addEventListener('click', () => hideNotice(el));
+  el.addEventListener('mouseenter', () => {
+    pointerOnNotice = true;
+    clearTimeout(noticeTimer);
+  });
+  el.addEventListener('mouseleave', () => {
+    pointerOnNotice = false;
+    scheduleHide(el);
+  });
+  el.addEventListener('focusin', () => {
+    focusInNotice = true;
+    clearTimeout(noticeTimer);
+  });
+  el.addEventListener('focusout', (e) => {
+    if (el.contains(e.relatedTarget as Node | null)) return;
+    focusInNotice = false;
+    scheduleHide(el);
+  });
+}
+
 /** Shows `msg` as plain text in the one notice area, replacing what it held. */
 export function showToast(msg: string): void {
   const el = document.querySelector<HTMLElement>('body > .toast-area > #liveToast');
   const body = el?.querySelector<HTMLElement>('.toast-body');
   if (!el || !body) return;
+  if (!noticeWired) wireNotice(el);
   body.textContent = String(msg);
-  Toast.getOrCreateInstance(el).show();
+  el.classList.add('show');
+  scheduleHide(el);
 }
 
 /** Switches Manuscript Mode on or off; only the theme tokens change. */

@@ -3,7 +3,7 @@
 // release), and only the newest one started draws. A run that finds the same
 // entries as the list already shows leaves the list alone.
 
-import { readPapersByIds, fieldText, make } from '../workspace/index.ts';
+import { readPapersByIds, fieldText, make, paperText } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { bibEntries, type BibEntry } from './live-bib.ts';
 import { citedIds } from './cited.ts';
@@ -37,7 +37,9 @@ export function draftText(editor: HTMLElement): string {
 }
 
 function entryLine(e: BibEntry): HTMLElement {
-  const line = make('div', 'live-bib-entry', e.parts[0]);
+  const line = make('div', 'live-bib-entry');
+  if (e.pieces) line.append(...e.pieces.map((t, i) => (i % 2 ? t : paperText(t))));
+  else line.append(e.parts[0]);
   if (e.parts[1]) line.append(make('i', '', e.parts[1]));
   if (e.parts[2]) line.append(e.parts[2]);
   return line;

@@ -30,6 +30,8 @@ test('Paper entries', () => {
   const p = { author: 'Smith', year: '2020', title: 'T', venue: 'V' };
   assert.equal(paperEntry(p).key, 'Smith (2020). T. <i>V</i>.');
   assert.deepEqual(paperEntry(p).parts, ['Smith (2020). T. ', 'V', '.']);
+  // The Paper's texts apart from the punctuation, so the view can isolate each.
+  assert.deepEqual(paperEntry(p).pieces, ['Smith', ' (', '2020', '). ', 'T', '. ']);
   assert.equal(paperEntry({ ...p, venue: '' }).key, 'Smith (2020). T. <i>No Venue</i>.');
   assert.equal(paperEntry({ ...p, author: '' }).key, ' (2020). T. <i>V</i>.');
   assert.equal(authorsText('A; B; C'), 'A et al.');

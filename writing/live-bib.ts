@@ -25,10 +25,14 @@ export interface BibPaper {
  * One bibliography entry. `key` is the entry text with the venue between
  * "<i>" and "</i>" (it decides order and sameness); `parts` is what is drawn:
  * the text before the venue, the venue in italics, the text after it.
+ * A Paper's entry also gives the text before the venue in `pieces`: the
+ * Paper's own texts (authors, year, title) at the even places and the
+ * punctuation between them at the odd ones, so each can be drawn isolated.
  */
 export interface BibEntry {
   key: string;
   parts: [before: string, italic: string, after: string];
+  pieces?: readonly string[];
 }
 
 const OPEN = 0x28; // (
@@ -87,9 +91,10 @@ export function authorsText(author: string): string {
 
 /** Authors (year). Title. <i>Venue</i>. */
 export function paperEntry(p: BibPaper): BibEntry {
-  const before = `${authorsText(p.author)} (${p.year}). ${p.title}. `;
+  const pieces = [authorsText(p.author), ' (', p.year, '). ', p.title, '. '];
+  const before = pieces.join('');
   const venue = p.venue === '' ? 'No Venue' : p.venue;
-  return { key: `${before}<i>${venue}</i>.`, parts: [before, venue, '.'] };
+  return { key: `${before}<i>${venue}</i>.`, parts: [before, venue, '.'], pieces };
 }
 
 /**

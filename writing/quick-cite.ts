@@ -5,7 +5,7 @@
 // costs a screenful of items at any library size. The filter's folded texts
 // are made once per opening, at the first key release in the filter.
 
-import { readAllPapers, showToast, fieldText, make, type Paper } from '../workspace/index.ts';
+import { readAllPapers, showToast, fieldText, make, paperTexts, type Paper } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { draftCaret, insertIntoDraft } from './draft.ts';
 import { inlineCitation } from './fragments.ts';
@@ -46,7 +46,9 @@ function drawItem(i: number): HTMLElement {
   item.dataset.id = p.id;
   const title = make('div', 'qc-title', fieldText(p.title));
   title.dir = 'auto';
-  item.append(title, make('div', 'qc-meta', `${fieldText(p.author)} • ${fieldText(p.year)}`));
+  const meta = make('div', 'qc-meta');
+  meta.append(...paperTexts([fieldText(p.author), fieldText(p.year)], ' • '));
+  item.append(title, meta);
   return item;
 }
 

@@ -5,7 +5,16 @@
 // in a new window, which the link routing hands to the default browser, and
 // every other link click is stopped.
 
-import { getPaper, readNewestFirst, onPapersChanged, fieldText, make, type Paper } from '../workspace/index.ts';
+import {
+  getPaper,
+  readNewestFirst,
+  onPapersChanged,
+  fieldText,
+  make,
+  paperText,
+  paperTexts,
+  type Paper,
+} from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { richNodes } from './fragments.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
@@ -40,7 +49,8 @@ export function closeRefPane(): void {
 function paperContent(p: Paper): HTMLElement[] {
   const title = make('h5', '', fieldText(p.title));
   title.dir = 'auto';
-  const by = make('p', 'small text-muted', `${fieldText(p.author)} (${fieldText(p.year)})`);
+  const by = make('p', 'small text-muted');
+  by.append(paperText(fieldText(p.author)), ' (', paperText(fieldText(p.year)), ')');
   const body = make('div', 'small');
   body.dir = 'auto';
   const notes = fieldText(p.notes);
@@ -96,7 +106,9 @@ function drawRow(i: number): HTMLElement {
   row.title = fieldText(p.title);
   const title = make('div', 'ref-paper-title', fieldText(p.title));
   title.dir = 'auto';
-  row.append(title, make('div', 'ref-paper-meta', `${fieldText(p.author)} • ${fieldText(p.year)}`));
+  const meta = make('div', 'ref-paper-meta');
+  meta.append(...paperTexts([fieldText(p.author), fieldText(p.year)], ' • '));
+  row.append(title, meta);
   return row;
 }
 

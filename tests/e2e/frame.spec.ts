@@ -246,3 +246,68 @@ test.describe('outside links', () => {
     expect(page.url()).toMatch(/\/page\/home\.html$/);
   });
 });
+
+test('a notice hides itself five seconds after the last one, and stays while the pointer rests on it', async ({ page, tid }) => {
+  await page.clock.install();
+  await openApp(page, tid);
+  const notice = page.locator('#liveToast');
+  const show = (text: string) => page.evaluate((t) => (window as any).showToast(t), text);
+  await show('First');
+  await expect(notice).toBeVisible();
+  await page.clock.runFor(4000);
+  await show('Second');
+  await page.clock.runFor(4000);
+  await expect(notice).toBeVisible();
+  await page.clock.runFor(1100);
+  await expect(notice).toBeHidden();
+  await expect(page.locator('#toastMsg')).toHaveText('Second');
+
+  await show('Third');
+  await notice.hover();
+  await page.clock.runFor(10_000);
+  await expect(notice).toBeVisible();
+  await page.mouse.move(1, 1);
+  await page.clock.runFor(4000);
+  await expect(notice).toBeVisible();
+  await page.clock.runFor(1100);
+  await expect(notice).toBeHidden();
+
+  // Closed by its button, the next notice still hides itself in time.
+  await show('Fourth');
+  await notice.getByRole('button', { name: 'Close' }).click();
+  await expect(notice).toBeHidden();
+  await page.mouse.move(1, 1);
+  await show('Fifth');
+  await page.clock.runFor(5100);
+  await expect(notice).toBeHidden();
+});
+
+test('a notice is shown without laying out the page', async ({ page, tid }) => {
+  await openApp(page, tid);
+  // The style and layout work forced while the task that shows a notice runs, on
+  // a long page whose layout is out of date (as after a large edit of the draft).
+  const forced = await page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        const view = document.getElementById('view-search')!;
+        const block = document.createElement('div');
+        for (let i = 0; i < 3000; i++) block.append(Object.assign(document.createElement('p'), { textContent: `Line ${i}` }));
+        view.append(block);
+        let started = -1;
+        new PerformanceObserver((list) => {
+          for (const frame of list.getEntries() as any[]) {
+            const task = frame.scripts.find((s: any) => s.startTime <= started + 1 && started <= s.startTime + s.duration);
+            if (task) resolve(task.forcedStyleAndLayoutDuration);
+          }
+        }).observe({ type: 'long-animation-frame' });
+        setTimeout(() => {
+          started = performance.now();
+          block.style.width = '50%';
+          (window as any).showToast('Saved');
+          // Long enough for the frame to be reported; what it does after the notice forces nothing.
+          for (const end = performance.now() + 80; performance.now() < end;);
+        });
+      }),
+  );
+  expect(forced).toBe(0);
+});

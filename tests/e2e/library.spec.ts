@@ -223,3 +223,45 @@ test('a library with long abstracts shows its first rows early, and they stay wh
   expect(last.busy).toBe(false);
   expect(last.ids.slice(0, early!.ids.length)).toEqual(early!.ids);
 });
+
+test('a row with many authors cuts the authors and keeps the year in view, left to right and right to left', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  const many = (names: string[], sep: string) => Array.from({ length: 12 }, (_, i) => names[i % names.length]).join(sep);
+  const cases: Array<[name: string, author: string, year: string, direction: string]> = [
+    ['English authors', many(['Smith, John', 'Doe, Jane', 'Brown, Alice'], '; '), '2019', 'ltr'],
+    ['Persian authors and year', many(['محمدی، علی', 'رضایی، مریم', 'کریمی، حسن'], ' و '), '۱۳۹۹', 'rtl'],
+    ['Persian authors with a Latin year', many(['محمدی، علی', 'رضایی، مریم'], ' و '), '2021', 'rtl'],
+  ];
+  await seed(
+    page,
+    cases.map(([name, author, year], i) => ({ id: `SIM-${i}`, title: name, author, year, timestamp: i })),
+  );
+  await page.locator('#nav-library').click();
+  await expect(page.locator('#libStats')).toHaveText(`Docs: ${cases.length} | Ready`);
+  for (const [name, author, year, direction] of cases) {
+    const meta = page.locator('.lib-row', { hasText: name }).locator('.lib-row-meta');
+    await expect(meta, name).toHaveText(`${author} • ${year}`);
+    // Where the year's characters are drawn, against the line's box.
+    const seen = await meta.evaluate((line, year) => {
+      const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      const range = document.createRange();
+      for (let n = walker.nextNode() as Text | null; n; n = walker.nextNode() as Text | null) {
+        const at = n.data.lastIndexOf(year);
+        if (at < 0) continue;
+        range.setStart(n, at);
+        range.setEnd(n, at + year.length);
+      }
+      const y = range.getBoundingClientRect();
+      const box = line.getBoundingClientRect();
+      return {
+        yearInView: y.width > 0 && y.left >= box.left - 0.5 && y.right <= box.right + 0.5,
+        cut: line.scrollWidth > line.clientWidth || [...line.querySelectorAll('*')].some((e) => e.scrollWidth > e.clientWidth),
+        direction: getComputedStyle(line).direction,
+      };
+    }, year);
+    expect(seen, name).toEqual({ yearInView: true, cut: true, direction });
+  }
+});

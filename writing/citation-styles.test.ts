@@ -12,6 +12,7 @@ import {
   copiedText,
   bibKeys,
   bibEscape,
+  paperRuns,
   type RefFields,
   type CiteStyle,
 } from './citation-styles.ts';
@@ -166,5 +167,41 @@ test('every BibTeX output parses back and its values balance', () => {
     assert.doesNotMatch(out, /error message|Warning/);
   } finally {
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("a reference line cut into the Paper's own texts and the punctuation around them", () => {
+  const cases: Array<[string, string[], Array<[string, boolean]>]> = [
+    [
+      'Ali (2020). Report. ',
+      ['Report', 'Ali'],
+      [
+        ['Ali', true],
+        [' (2020). ', false],
+        ['Report', true],
+        ['. ', false],
+      ],
+    ],
+    // the longer text wins where two start at one place; empty texts are no texts
+    [
+      '"Deep Nets." ',
+      ['Deep', 'Deep Nets', ''],
+      [
+        ['"', false],
+        ['Deep Nets', true],
+        ['." ', false],
+      ],
+    ],
+    ['No match here', ['Report'], [['No match here', false]]],
+    ['', ['Report'], []],
+  ];
+  for (const [text, texts, runs] of cases) {
+    const got = paperRuns(text, texts);
+    assert.deepEqual(
+      got.map((r) => [r.text, r.paper]),
+      runs,
+      text,
+    );
+    assert.equal(got.map((r) => r.text).join(''), text);
   }
 });

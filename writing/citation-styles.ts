@@ -195,3 +195,29 @@ export function renderReferences(rows: readonly RefFields[], style: CiteStyle): 
 export function copiedText(texts: readonly string[]): string {
   return texts.length ? `${texts.join('\n\n')}\n\n` : '';
 }
+
+/**
+ * `text` cut into runs, the ones that are one of `texts` (a Paper's own words: its title, an
+ * author's name, its venue) marked, so each can be shown apart from the punctuation around it.
+ * The first and longest match wins at each place; the runs joined give `text` back.
+ */
+export function paperRuns(text: string, texts: readonly string[]): Array<{ text: string; paper: boolean }> {
+  const wanted = [...new Set(texts.filter((t) => t !== ''))].sort((a, b) => b.length - a.length);
+  const runs: Array<{ text: string; paper: boolean }> = [];
+  let from = 0;
+  let plainFrom = 0;
+  while (from < text.length && wanted.length) {
+    let at = -1;
+    let hit = '';
+    for (const t of wanted) {
+      const i = text.indexOf(t, from);
+      if (i >= 0 && (at < 0 || i < at)) [at, hit] = [i, t];
+    }
+    if (at < 0) break;
+    if (at > plainFrom) runs.push({ text: text.slice(plainFrom, at), paper: false });
+    runs.push({ text: hit, paper: true });
+    from = plainFrom = at + hit.length;
+  }
+  if (plainFrom < text.length) runs.push({ text: text.slice(plainFrom), paper: false });
+  return runs;
+}

@@ -21,6 +21,7 @@ import {
   showToast,
   make,
   fieldText,
+  paperText,
   downloadBlob,
   nextTask,
   viewElement,
@@ -32,10 +33,12 @@ import {
   referenceText,
   bibKeys,
   copiedText,
+  paperRuns,
   type CiteStyle,
   type RefFields,
   type Segment,
 } from './citation-styles.ts';
+import { splitAuthors } from './citation-text.ts';
 import { foldForFilter } from './paper-filter.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
 import { writerRefs } from './writer-refs.ts';
@@ -114,6 +117,18 @@ function appendSegments(el: HTMLElement, list: readonly Segment[]): void {
   for (const s of list) el.append(s.italic ? make('i', '', s.text) : s.text);
 }
 
+/**
+ * As appendSegments, with each of the Paper's own texts in a span of its own: a direction
+ * control inside a title or a name then reorders nothing after it on the line.
+ */
+function appendIsolated(el: HTMLElement, list: readonly Segment[], f: RefFields): void {
+  const own = [f.title, f.venue, ...splitAuthors(f.author)];
+  for (const s of list) {
+    if (s.italic) el.append(make('i', '', s.text));
+    else for (const r of paperRuns(s.text, own)) el.append(r.paper ? paperText(r.text) : r.text);
+  }
+}
+
 function drawRow(i: number): HTMLElement {
   const row = make('div', 'cite-row');
   row.dataset.i = String(i);
@@ -123,7 +138,8 @@ function drawRow(i: number): HTMLElement {
   box.setAttribute('aria-label', 'Use this reference');
   const text = make('div', 'cite-text');
   text.dir = 'auto';
-  appendSegments(text, segmentsOf(i));
+  if (style === 'BIB') appendSegments(text, segmentsOf(i));
+  else appendIsolated(text, segmentsOf(i), fields[i]);
   plainOf(i);
   row.append(box, text);
   return row;

@@ -22,8 +22,6 @@ const SPOOF: Rec = {
 };
 // Same title: the duplicates dialog lists the two together.
 const TWIN: Rec = { ...SPOOF, id: 'CR-twin', source: 'Crossref', timestamp: 1 };
-// The citation list is built as text around its italic venue; only the venue is a text of its own there.
-const VENUE_ONLY: Rec = { ...SPOOF, title: 'Report', author: 'Ali' };
 
 function seed(page: Page, papers: Rec[]): Promise<void> {
   return page.evaluate((ps) => (window as any).__lumeo.bulkUpsertPapers(ps), papers);
@@ -178,14 +176,22 @@ const VIEWS: Array<[view: string, show: Show, marker: string, papers?: Rec[]]> =
     [SPOOF, TWIN],
   ],
   [
-    'citation styles list: the venue in italics, then the year',
+    'citation styles list (MLA): authors, title, the venue in italics, then the year',
     async (page) => {
       await page.locator('#nav-citation').click();
       await page.locator('#view-citation button', { hasText: 'MLA 9' }).click();
       return page.locator('#view-citation .cite-text').first();
     },
     '2020',
-    [VENUE_ONLY],
+  ],
+  [
+    'citation styles list (APA): authors, then the year',
+    async (page) => {
+      await page.locator('#nav-citation').click();
+      await page.locator('#view-citation button', { hasText: 'APA 7' }).click();
+      return page.locator('#view-citation .cite-text').first();
+    },
+    '2020',
   ],
 ];
 

@@ -4,12 +4,11 @@
 // and a citation with nothing left to read is no citation. The bibliography,
 // "Cited" and the draft itself all go by this one rule.
 
-const SHOWN_ALONE = 'img,hr,table,video,audio,iframe';
-const BLOCK = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|DIV|DL|DD|DT|FIGURE|FOOTER|H[1-6]|HEADER|LI|OL|P|PRE|SECTION|TABLE|UL)$/;
+import { isBlock, SHOWN_WITHOUT_TEXT } from './insert-fragment.ts';
 
 /** Whether a cited element still shows something: text other than white space, or an image or the like. */
 export function citationShown(el: Element): boolean {
-  return (el.textContent ?? '').trim() !== '' || el.querySelector(SHOWN_ALONE) !== null;
+  return (el.textContent ?? '').trim() !== '' || el.querySelector(SHOWN_WITHOUT_TEXT) !== null;
 }
 
 /** The ids of the Papers the draft cites, each once, in the draft's order. */
@@ -29,7 +28,7 @@ export function citedIds(editor: HTMLElement): string[] {
 export function dropEmptyCitations(editor: HTMLElement): void {
   for (const el of editor.querySelectorAll<HTMLElement>('[data-paper-id]')) {
     if (citationShown(el)) continue;
-    if (BLOCK.test(el.tagName)) {
+    if (isBlock(el)) {
       for (const name of ['data-paper-id', 'class', 'style']) el.removeAttribute(name);
     } else {
       el.replaceWith(...el.childNodes);

@@ -39,14 +39,17 @@ const BLOCKS = new Set([
 // Blocks that hold text directly, where an inline fragment may join them.
 const TEXT_BLOCKS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'DIV', 'PRE', 'BLOCKQUOTE']);
 
-function isBlock(n: Node): boolean {
+/** Elements that show something with no text in them. */
+export const SHOWN_WITHOUT_TEXT = 'img,hr,table,video,audio,iframe';
+
+export function isBlock(n: Node): boolean {
   return n.nodeType === Node.ELEMENT_NODE && BLOCKS.has((n as Element).tagName);
 }
 
 // Content a user would miss if it were dropped: text, or an element that shows something by itself.
 function rangeEmpty(r: Range): boolean {
   if (r.toString() !== '') return false;
-  return !r.cloneContents().querySelector('img,hr,table,video,audio,iframe,[data-paper-id]');
+  return !r.cloneContents().querySelector(`${SHOWN_WITHOUT_TEXT},[data-paper-id]`);
 }
 
 function paperIds(f: DocumentFragment): string[] {

@@ -10,7 +10,7 @@ export type { ViewEntry } from './views.ts';
 export { fieldText, make, paperText, paperTexts, byId, findId, alertBox, spinnerBox, nextTask } from './dom.ts';
 export { settings, doiHost } from './settings.ts';
 export { sanitizeHtml, setRichHtml } from './sanitize.ts';
-export type { Paper, Candidate, Status } from './paper.ts';
+export type { Paper, Candidate, Status, CslName, CslRecord } from './paper.ts';
 export { PREFIX, STATUSES, SOURCE } from './paper.ts';
 export {
   upsertPaper,

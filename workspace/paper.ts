@@ -22,6 +22,28 @@ export interface Paper {
   timestamp?: number;
   url?: string;
   cachedHTML?: string;
+  /** The full bibliographic record in CSL-JSON form, when a producer or the user gave one. The flat
+   * fields above are kept filled from it, so everything that reads them goes on reading them. */
+  csl?: CslRecord;
+}
+
+/** One name of a CSL-JSON record: a person in parts, or an organisation as one literal. */
+export interface CslName {
+  family?: string;
+  given?: string;
+  literal?: string;
+  'dropping-particle'?: string;
+  'non-dropping-particle'?: string;
+  suffix?: string;
+}
+
+/** A CSL-JSON record: `type`, names as name objects, `issued` as date parts, the rest as it comes. */
+export interface CslRecord {
+  type?: string;
+  author?: CslName[];
+  editor?: CslName[];
+  issued?: { 'date-parts'?: Array<Array<number | string>>; literal?: string; raw?: string };
+  [field: string]: unknown;
 }
 
 /** A Paper-shaped record a producer made that is not stored yet. */

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { boardColumns, sourceBadge, exclusionReason, withExclusionTag, prismaCounts, prismaCsv } from './board-columns.ts';
+import { boardColumns, sourceBadge, exclusionReason, withExclusionTag, prismaCounts, prismaCsv, csvField } from './board-columns.ts';
 import type { Paper } from '../workspace/index.ts';
 
 const ids = (list: readonly Paper[]) => list.map((p) => p.id);
@@ -117,4 +117,22 @@ test('PRISMA counts and their CSV', () => {
       '',
     ].join('\r\n'),
   );
+});
+
+test('a CSV cell a spreadsheet would run as a formula is written as text', () => {
+  const cases: Array<[string | number, string]> = [
+    ['=HYPERLINK("http://x.test","click")', '"\'=HYPERLINK(""http://x.test"",""click"")"'],
+    ['+1+2', "'+1+2"],
+    ['-2+3', "'-2+3"],
+    ['@SUM(A1)', "'@SUM(A1)"],
+    ['\tlabel', "'\tlabel"],
+    ['\rlabel', '"\'\rlabel"'],
+    ['wrong population', 'wrong population'],
+    ['a=b', 'a=b'],
+    [12, '12'],
+  ];
+  for (const [input, expected] of cases) assert.equal(csvField(input), expected, JSON.stringify(input));
+  const c = prismaCounts(boardColumns([{ id: 'a', source: '=cmd|calc', status: 'discarded', tags: 'excluded: @evil' }]));
+  const csv = prismaCsv(c);
+  assert.ok(csv.includes("Identified,'=cmd|calc,1") && csv.includes("Excluded,'@evil,1"), csv);
 });

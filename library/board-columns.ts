@@ -129,8 +129,14 @@ export function prismaCounts(layout: BoardLayout): PrismaCounts {
   };
 }
 
-function csvField(v: string | number): string {
-  const s = String(v);
+/**
+ * One CSV cell. A text that a spreadsheet would read as a formula (it begins
+ * with "=", "+", "-", "@", a tab or a carriage return) gets a leading "'", so
+ * an exclusion reason or a file's source label is shown, never run.
+ */
+export function csvField(v: string | number): string {
+  let s = String(v);
+  if (typeof v === 'string' && /^[=+\-@\t\r]/.test(s)) s = `'${s}`;
   return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }
 

@@ -1,6 +1,6 @@
 // The library: list and search, the detail panel, the board and analytics.
 
-import { onViewEntry } from '../workspace/index.ts';
+import { onViewEntry, onPapersChanged, noteReadingFrom } from '../workspace/index.ts';
 import { renderLibrary } from './library-list.ts';
 import { renderKanban } from './kanban.ts';
 import { renderAnalytics, preloadChartsOnHover } from './analytics.ts';
@@ -19,6 +19,7 @@ export { wikiConcepts, relatedPapers, notesText } from './wiki-links.ts';
 
 export { renderKanban, exportPrismaCounts } from './kanban.ts';
 export { renderAnalytics } from './analytics.ts';
+export { showPrismaDiagram } from './prisma-diagram.ts';
 
 /** Registers the library views' entry actions. */
 export function wireLibrary(): void {
@@ -26,4 +27,6 @@ export function wireLibrary(): void {
   onViewEntry('kanban', { enter: renderKanban, delayMs: 50 });
   onViewEntry('analytics', { enter: renderAnalytics });
   preloadChartsOnHover();
+  // Which Papers reached "Reading" decides, in the flow diagram, where an exclusion is counted.
+  onPapersChanged(noteReadingFrom);
 }

@@ -30,6 +30,7 @@ import {
   type Status,
 } from '../workspace/index.ts';
 import { loadLibDetail, hasUnsavedNotes } from './detail-panel.ts';
+import { showPrismaDiagram } from './prisma-diagram.ts';
 import {
   boardColumns,
   sourceBadge,
@@ -332,6 +333,7 @@ function wire(): void {
     }
   });
   findId('btnExportPrisma')?.addEventListener('click', () => void exportPrismaCounts());
+  findId('btnPrismaDiagram')?.addEventListener('click', () => void showPrismaDiagram());
   // The one update channel: changes made elsewhere show at once while the board is open.
   let queued = false;
   onPapersChanged(() => {

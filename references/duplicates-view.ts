@@ -12,6 +12,7 @@ import {
   fieldText,
   paperTexts,
   STATUSES,
+  recordDedupe,
   type Paper,
 } from '../workspace/index.ts';
 import { findDuplicateGroups, mergeGroup, pickSurvivor } from './duplicates.ts';
@@ -111,6 +112,7 @@ function groupCard(group: Paper[], onDone: () => void): HTMLElement {
       merge.disabled = dismiss.disabled = false;
       return;
     }
+    void recordDedupe(survivor.id, others);
     card.remove();
     showToast(`Merged ${group.length} Papers into one`);
     onDone();

@@ -6,7 +6,7 @@
 // progress and, at the end, what was imported, merged and skipped; each
 // skipped entry gets a console line with its key and the reason.
 
-import { readAllPapers, bulkUpsertPapers, showToast, debugLog, nextTask, nav } from '../workspace/index.ts';
+import { readAllPapers, bulkUpsertPapers, showToast, debugLog, nextTask, nav, recordImport } from '../workspace/index.ts';
 import { planImport } from './duplicates.ts';
 
 // Share of the progress taken by parsing; writing takes the rest.
@@ -41,8 +41,19 @@ export async function importReferences(input: HTMLInputElement): Promise<void> {
     const text = await file.text();
     const { parseReferences } = await import('./parse-references.ts');
     const parsed = await parseReferences(text, { onProgress: (d) => progress(d * PARSE_SHARE), pause: nextTask });
-    const plan = planImport(await readAllPapers(), parsed.records, Date.now());
+    const stored = await readAllPapers();
+    const plan = planImport(stored, parsed.records, Date.now());
     if (plan.puts.length) await bulkUpsertPapers(plan.puts, (d) => progress(PARSE_SHARE + d * (1 - PARSE_SHARE)));
+    // The review's flow diagram reports each file with the records it held when it came in.
+    const had = new Set(stored.map((p) => p.id));
+    void recordImport({
+      file: file.name,
+      format: parsed.format,
+      records: plan.added + plan.merged,
+      merged: plan.merged,
+      added: plan.puts.filter((p) => !had.has(p.id)).map((p) => p.id),
+      into: plan.puts.filter((p) => had.has(p.id)).map((p) => p.id),
+    });
     for (const s of parsed.skipped) debugLog(`Skipped ${s.key}: ${s.reason}`, 'warn');
     debugLog(
       `Imported ${file.name} (${parsed.format}): ${plan.added} new, ${plan.merged} merged, ${parsed.skipped.length} skipped`,

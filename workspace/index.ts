@@ -33,3 +33,5 @@ export { downloadBlob } from './download.ts';
 export type { DownloadOutcome } from './download.ts';
 export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
+export { readReviewLog, recordImport, recordDedupe, noteReadingFrom } from './review-log.ts';
+export type { ReviewLog, ImportEntry, DedupeEntry } from './review-log.ts';

@@ -10,6 +10,7 @@ interface Line {
   text: string;
   key?: string;
   bold?: boolean;
+  indent?: boolean;
 }
 
 interface Box {
@@ -25,16 +26,17 @@ export interface CountTarget extends FlowCount {
   caption: string;
 }
 
-const WIDTH = 860;
+const WIDTH = 940;
 const PHASE_W = 34;
 const MAIN_X = 60;
-const MAIN_W = 360;
-const SIDE_X = 480;
-const SIDE_W = 350;
+const MAIN_W = 400;
+const SIDE_X = 520;
+const SIDE_W = 400;
 const LINE_H = 18;
 const PAD = 10;
+const INDENT = 14;
 const GAP = 34;
-const MAX_CHARS = 46;
+const MAX_CHARS = 44;
 
 function esc(s: string): string {
   return s.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
@@ -54,7 +56,7 @@ function drawBox(b: Box): string {
   b.lines.forEach((l, i) => {
     const y = b.y + PAD + (i + 1) * LINE_H - 5;
     const attrs = l.key ? ` data-count="${esc(l.key)}" class="count"` : l.bold ? ' class="head"' : '';
-    parts.push(`<text x="${b.x + PAD}" y="${y}"${attrs}>${esc(l.text)}</text>`);
+    parts.push(`<text x="${b.x + PAD + (l.indent ? INDENT : 0)}" y="${y}"${attrs}>${esc(l.text)}</text>`);
   });
   return parts.join('');
 }
@@ -70,12 +72,12 @@ function arrowRight(x1: number, x2: number, y: number): string {
 /** The diagram of `flow` and, by `data-count` key, what each count stands for. */
 export function prismaSvg(flow: PrismaFlow): { svg: string; targets: Map<string, CountTarget> } {
   const targets = new Map<string, CountTarget>();
-  const countLine = (key: string, caption: string, c: FlowCount, indent = ''): Line => {
+  const countLine = (key: string, caption: string, c: FlowCount, indent = false): Line => {
     targets.set(key, { caption, n: c.n, ids: c.ids });
-    return { text: `${indent}${cut(caption, MAX_CHARS - 10)} (${countText(c)})`, key };
+    return { text: `${cut(caption)} (${countText(c)})`, key, indent };
   };
   const itemLines = (prefix: string, items: FlowItem[]): Line[] =>
-    items.map((it, i) => countLine(`${prefix}:${i}`, it.label, it, '  '));
+    items.map((it, i) => countLine(`${prefix}:${i}`, it.label, it, true));
 
   const identLines: Line[] = [
     { text: 'Records identified from:', bold: true },
@@ -84,8 +86,8 @@ export function prismaSvg(flow: PrismaFlow): { svg: string; targets: Map<string,
   ];
   const removedLines: Line[] = [
     { text: 'Records removed before screening:', bold: true },
-    countLine('duplicates', 'Duplicate records removed', flow.duplicates, '  '),
-    countLine('removedOther', 'Records removed for other reasons', flow.removedOther, '  '),
+    countLine('duplicates', 'Duplicate records removed', flow.duplicates, true),
+    countLine('removedOther', 'Records removed for other reasons', flow.removedOther, true),
   ];
   const screenedLines: Line[] = [countLine('screened', 'Records screened', flow.screened)];
   const excludedLines: Line[] = [

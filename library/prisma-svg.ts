@@ -37,6 +37,7 @@ const PAD = 10;
 const INDENT = 14;
 const GAP = 34;
 const MAX_CHARS = 44;
+const PHASE_MIN_H = 80;
 
 function esc(s: string): string {
   return s.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
@@ -136,7 +137,9 @@ export function prismaSvg(flow: PrismaFlow): { svg: string; targets: Map<string,
     countLine('stillAssessing', 'Still being assessed (Reading)', flow.stillAssessing),
     countLine('otherStatus', 'In the library with another status', flow.otherStatus),
   ];
-  const notesTop = y - GAP + 20;
+  // A phase bar is never shorter than its rotated label.
+  const includedBottom = Math.max(rowBottoms[4], rowTops[4] + PHASE_MIN_H);
+  const notesTop = Math.max(y - GAP, includedBottom) + 20;
   const noteText = notes
     .map(
       (l, i) =>
@@ -155,7 +158,7 @@ export function prismaSvg(flow: PrismaFlow): { svg: string; targets: Map<string,
   const phases = [
     phase('Identification', rowTops[0], rowBottoms[0]),
     phase('Screening', rowTops[1], rowBottoms[3]),
-    phase('Included', rowTops[4], rowBottoms[4]),
+    phase('Included', rowTops[4], includedBottom),
   ].join('');
 
   const style =

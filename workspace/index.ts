@@ -7,6 +7,7 @@ export { installLinkRouting } from './link-routing.ts';
 export { nav, showToast, setManuscriptMode, viewElement } from './frame.ts';
 export { onViewEntry, refreshView } from './views.ts';
 export type { ViewEntry } from './views.ts';
+export type { NoticeAction } from './frame.ts';
 export { fieldText, make, paperText, paperTexts, byId, findId, alertBox, spinnerBox, nextTask } from './dom.ts';
 export { settings, doiHost } from './settings.ts';
 export { sanitizeHtml, setRichHtml } from './sanitize.ts';

@@ -331,7 +331,7 @@ async function writeStatus(before: Paper[], status: Status): Promise<void> {
  * holds unsaved notes. Ids that name no stored Paper are left out; when none
  * is left, nothing changes.
  */
-async function movePapers(ids: readonly string[], status: Status): Promise<boolean> {
+async function movePapers(ids: readonly string[], status: Status, askReason = true): Promise<boolean> {
   const found = (await Promise.all(ids.map((id) => getPaper(id)))).filter((p): p is Paper => !!p);
   if (!found.length) return false;
   undoStack.push({ before: found.map((p) => ({ id: p.id, status: p.status, tags: p.tags })) });
@@ -344,7 +344,7 @@ async function movePapers(ids: readonly string[], status: Status): Promise<boole
   // The board first: loading the panel reads every Paper's notes for its links.
   await renderKanban();
   if (found.length === 1 && !hasUnsavedNotes()) void loadLibDetail(found[0].id);
-  if (status === 'discarded') offerExclusionReason(found.map((p) => p.id));
+  if (status === 'discarded' && askReason) offerExclusionReason(found.map((p) => p.id));
   else closeExclusionPrompt();
   return true;
 }
@@ -507,7 +507,7 @@ async function excludeWithLastReason(id: string): Promise<void> {
   const ids = actedOn(id);
   const reason = lastReason;
   const was = position(id);
-  if (!(await movePapers(ids, 'discarded'))) return;
+  if (!(await movePapers(ids, 'discarded', reason === null))) return;
   if (reason) {
     // The move and its reason are one step for undo.
     const entry = undoStack.pop();

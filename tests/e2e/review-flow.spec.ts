@@ -99,3 +99,126 @@ test('the PRISMA 2020 diagram counts two imports, a merge and the decisions, and
   expect(png.suggestedFilename()).toBe('PRISMA_2020_flow.png');
   await expect(page.locator('#toastMsg')).toHaveText('PRISMA diagram exported to PRISMA_2020_flow.png');
 });
+
+const column = (page: Page, status: string) => page.locator(`[data-status="${status}"]`);
+const titles = (page: Page, status: string) => column(page, status).locator('.kanban-card-title').allTextContents();
+const stat = async (page: Page, id: string) => (await store<Rec>(page, 'getPaper', id)).status;
+
+const SCREEN: Rec[] = [
+  { id: 'p1', title: 'Graph networks', author: 'Zhang', year: 2019, tags: 'gnn', timestamp: 5 },
+  { id: 'p2', title: 'Attention', author: 'Vaswani', year: 2017, timestamp: 4 },
+  { id: 'p3', title: 'شبكه‌های اجتماعی', author: 'کریمی', year: 2021, timestamp: 3 },
+  { id: 'p4', title: 'Bayesian graphs', author: 'Ahmadi', year: 2015, tags: 'gnn', timestamp: 2 },
+  { id: 'p5', title: 'Old survey', author: 'Brown', year: 1999, status: 'reading', timestamp: 1 },
+  { id: 'p6', title: 'Put aside', status: 'archived', timestamp: 6 },
+];
+
+test('screening at scale: filter, sort, several cards moved together, undo, and Papers of another status brought in', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  await store(page, 'bulkUpsertPapers', SCREEN);
+  await page.locator('#nav-kanban').click();
+  await expect.poll(() => titles(page, 'toread')).toEqual(['Graph networks', 'Attention', 'شبكه‌های اجتماعی', 'Bayesian graphs']);
+
+  // The library search's syntax, Persian folded (Arabic kaf typed as Persian keheh).
+  await page.locator('#boardFilter').fill('شبکه');
+  await expect.poll(() => titles(page, 'toread')).toEqual(['شبكه‌های اجتماعی']);
+  await page.locator('#boardFilter').fill('tag:gnn year:>2016');
+  await expect.poll(() => titles(page, 'toread')).toEqual(['Graph networks']);
+  await expect(page.locator('#boardFilterCount')).toHaveText('1 of 6 shown');
+  await page.locator('#boardFilter').fill('');
+  await page.locator('#boardSort').selectOption({ label: 'Title' });
+  await expect.poll(() => titles(page, 'toread')).toEqual(['Attention', 'Bayesian graphs', 'Graph networks', 'شبكه‌های اجتماعی']);
+  await page.locator('#boardSort').selectOption({ label: 'Year' });
+  await expect.poll(() => titles(page, 'toread')).toEqual(['شبكه‌های اجتماعی', 'Graph networks', 'Attention', 'Bayesian graphs']);
+
+  // Ctrl and Shift clicks select; a drag of one selected card moves them all.
+  const card = (t: string) => page.locator('.kanban-card', { hasText: t });
+  await card('شبكه').click({ modifiers: ['Control'] });
+  await card('Attention').click({ modifiers: ['Shift'] });
+  await expect(page.locator('.kanban-card.selected')).toHaveCount(3);
+  await expect(page.locator('#boardSelection')).toContainText('3 selected');
+  await card('Graph networks').dragTo(column(page, 'analyzed').locator('.kanban-col-body'));
+  await expect(page.locator('#toastMsg')).toHaveText('3 Papers moved to Analyzed');
+  await expect.poll(() => titles(page, 'analyzed')).toEqual(['شبكه‌های اجتماعی', 'Graph networks', 'Attention']);
+  expect(await stat(page, 'p1')).toBe('analyzed');
+
+  // Undo from the notice puts all three back.
+  await page.locator('#liveToast').getByRole('button', { name: 'Undo' }).click();
+  await expect.poll(() => titles(page, 'analyzed')).toEqual([]);
+  await expect(page.locator('#toastMsg')).toHaveText('Move of 3 Papers undone');
+  expect(await stat(page, 'p2')).toBe(undefined);
+
+  // "Select all in column", then a key moves the selection; Ctrl+Z undoes it.
+  await page.getByRole('button', { name: 'Select all in To Read' }).click();
+  await expect(page.locator('.kanban-card.selected')).toHaveCount(4);
+  await card('Bayesian').focus();
+  await page.keyboard.press('4');
+  await expect.poll(() => titles(page, 'discarded')).toHaveLength(4);
+  await expect(page.locator('#exclusionPrompt')).toContainText('Why were 4 Papers excluded?');
+  await page.locator('#exclusionPrompt').getByRole('button', { name: 'wrong outcome' }).click();
+  await expect.poll(async () => (await store<Rec>(page, 'getPaper', 'p4')).tags).toBe('gnn, excluded: wrong outcome');
+  await page.locator('#kanbanBoard').press('Control+z');
+  await expect.poll(() => titles(page, 'toread')).toHaveLength(4);
+  expect(await store<Rec>(page, 'getPaper', 'p4')).toMatchObject({ tags: 'gnn' });
+
+  // Papers with another status wait, collapsed, under "Other status" and can be brought onto the board.
+  const other = column(page, 'other');
+  await expect(other).toHaveClass(/collapsed/);
+  await expect(other.locator('.kanban-other-count')).toHaveText('1');
+  await other.getByRole('button', { name: 'Show Papers with another status' }).click();
+  await expect(other.locator('.kanban-card')).toHaveText(/Put aside/);
+  await other.locator('.kanban-card').dragTo(column(page, 'reading').locator('.kanban-col-body'));
+  await expect.poll(() => stat(page, 'p6')).toBe('reading');
+  await expect(other.locator('.kanban-other-count')).toHaveText('0');
+});
+
+test('keyboard screening at 1280 px: arrows walk the cards, the focus stays in the column left and on screen, E reuses the reason', async ({
+  page,
+  tid,
+}) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openApp(page, tid);
+  await store(page, 'bulkUpsertPapers', SCREEN.slice(0, 5));
+  await page.locator('#nav-kanban').click();
+  await expect.poll(() => titles(page, 'toread')).toHaveLength(4);
+  const focusedTitle = () => page.evaluate(() => document.activeElement?.querySelector('.kanban-card-title')?.textContent);
+  const onScreen = () =>
+    page.evaluate(() => {
+      const r = document.activeElement!.getBoundingClientRect();
+      return r.left >= 0 && r.right <= innerWidth && r.top >= 0 && r.bottom <= innerHeight;
+    });
+
+  await page.locator('.kanban-card', { hasText: 'Graph networks' }).focus();
+  await expect(page.locator('#boardDetail')).toContainText('Zhang');
+  await page.keyboard.press('ArrowDown');
+  expect(await focusedTitle()).toBe('Attention');
+  await expect(page.locator('#boardDetail')).toContainText('Vaswani');
+  await page.keyboard.press('ArrowRight');
+  expect(await focusedTitle()).toBe('Old survey');
+  await page.keyboard.press('ArrowLeft');
+  expect(await focusedTitle()).toBe('Graph networks');
+  await page.keyboard.press('ArrowDown');
+
+  // 4 discards "Attention"; the focus goes on to the next card of "To Read".
+  await page.keyboard.press('4');
+  await expect.poll(() => titles(page, 'discarded')).toEqual(['Attention']);
+  await expect.poll(focusedTitle).toBe('شبكه‌های اجتماعی');
+  expect(await onScreen()).toBe(true);
+  await page.locator('#exclusionPrompt').getByRole('button', { name: 'wrong population' }).click();
+  await expect.poll(async () => (await store<Rec>(page, 'getPaper', 'p2')).tags).toBe('excluded: wrong population');
+
+  // E excludes with that reason at once, and the focus moves on again.
+  await page.locator('.kanban-card', { hasText: 'شبكه' }).focus();
+  await page.keyboard.press('e');
+  await expect.poll(async () => (await store<Rec>(page, 'getPaper', 'p3')).tags).toBe('excluded: wrong population');
+  await expect(page.locator('#exclusionPrompt')).toBeHidden();
+  await expect.poll(focusedTitle).toBe('Bayesian graphs');
+  await page.keyboard.press('3');
+  await expect.poll(() => stat(page, 'p4')).toBe('analyzed');
+  // The last card of the column left: the focus goes to the one before it.
+  await expect.poll(focusedTitle).toBe('Graph networks');
+  expect(await onScreen()).toBe(true);
+});

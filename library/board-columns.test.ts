@@ -1,6 +1,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { boardColumns, sourceBadge, exclusionReason, withExclusionTag, prismaCounts, prismaCsv, csvField, boardFilter, sortColumn } from './board-columns.ts';
+import {
+  boardColumns,
+  sourceBadge,
+  exclusionReason,
+  withExclusionTag,
+  prismaCounts,
+  prismaCsv,
+  csvField,
+  boardFilter,
+  sortColumn,
+} from './board-columns.ts';
 import type { Paper } from '../workspace/index.ts';
 
 const ids = (list: readonly Paper[]) => list.map((p) => p.id);

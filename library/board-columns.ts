@@ -164,7 +164,12 @@ function haystack(p: Paper): string {
   let h = haystacks.get(p);
   if (h === undefined) {
     const parts = [p.title, p.author, p.year, p.venue, p.source, p.doi, p.tags, p.abstract];
-    h = foldText(parts.map((v) => (v === undefined || v === null ? '' : String(v))).join('\n').toLowerCase());
+    h = foldText(
+      parts
+        .map((v) => (v === undefined || v === null ? '' : String(v)))
+        .join('\n')
+        .toLowerCase(),
+    );
     haystacks.set(p, h);
   }
   return h;

@@ -96,11 +96,16 @@ function showPapersOf(key: string): void {
     });
     items.push(b);
   }
-  const more =
-    t.ids.length > LIST_MAX ? [make('div', 'text-sec small', `… and ${t.ids.length - LIST_MAX} more`)] : [];
+  const more = t.ids.length > LIST_MAX ? [make('div', 'text-sec small', `… and ${t.ids.length - LIST_MAX} more`)] : [];
   const none =
     t.ids.length === 0
-      ? [make('div', 'text-sec small', t.n === null ? 'This count is not recorded.' : 'No Paper in the library stands for this count.')]
+      ? [
+          make(
+            'div',
+            'text-sec small',
+            t.n === null ? 'This count is not recorded.' : 'No Paper in the library stands for this count.',
+          ),
+        ]
       : [];
   list.replaceChildren(heading, ...items, ...more, ...none);
 }
@@ -136,7 +141,10 @@ async function save(blob: Blob, name: string): Promise<void> {
 
 async function exportSvg(): Promise<void> {
   if (!current) return;
-  await save(new Blob(['<?xml version="1.0" encoding="UTF-8"?>\n', current.svg], { type: 'image/svg+xml' }), 'PRISMA_2020_flow.svg');
+  await save(
+    new Blob(['<?xml version="1.0" encoding="UTF-8"?>\n', current.svg], { type: 'image/svg+xml' }),
+    'PRISMA_2020_flow.svg',
+  );
 }
 
 /** Draws an SVG document onto a canvas and returns it as PNG. */

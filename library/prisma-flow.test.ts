@@ -21,8 +21,26 @@ function library(): { papers: Paper[]; log: ReviewLog } {
   ];
   const log: ReviewLog = {
     imports: [
-      { kind: 'import', at: 1, file: 'pubmed.bib', format: 'BibTeX', records: 5, merged: 2, added: ['bib1', 'bib2', 'bib3'], into: ['bib1'] },
-      { kind: 'import', at: 2, file: 'scopus.ris', format: 'RIS', records: 3, merged: 0, added: ['ris1', 'ris2', 'ris3'], into: [] },
+      {
+        kind: 'import',
+        at: 1,
+        file: 'pubmed.bib',
+        format: 'BibTeX',
+        records: 5,
+        merged: 2,
+        added: ['bib1', 'bib2', 'bib3'],
+        into: ['bib1'],
+      },
+      {
+        kind: 'import',
+        at: 2,
+        file: 'scopus.ris',
+        format: 'RIS',
+        records: 3,
+        merged: 0,
+        added: ['ris1', 'ris2', 'ris3'],
+        into: [],
+      },
     ],
     // ris3 was merged away into S2-a; a saved Crossref result was merged into bib1.
     dedupes: [
@@ -96,7 +114,13 @@ test('the flow adds up whatever the library holds', () => {
     assert.equal(n(f.excludedScreening) + n(f.sought), n(f.screened), `${name}: exclusions`);
     assert.equal(n(f.reportsExcluded) + n(f.included) + n(f.stillAssessing), n(f.assessed), `${name}: eligibility`);
   }
-  assert.equal(prismaFlow(papers.filter((p) => p.id !== 'ris2'), log).removedOther.n, 1);
+  assert.equal(
+    prismaFlow(
+      papers.filter((p) => p.id !== 'ris2'),
+      log,
+    ).removedOther.n,
+    1,
+  );
 });
 
 test('a count that cannot be known is written "n = ?", never invented', () => {
@@ -111,7 +135,16 @@ test('a count that cannot be known is written "n = ?", never invented', () => {
 
 test('the diagram escapes outside text and names each count for a click', () => {
   const log = emptyLog();
-  log.imports.push({ kind: 'import', at: 1, file: '<b>"x"&.bib', format: 'BibTeX', records: 1, merged: 0, added: ['a'], into: [] });
+  log.imports.push({
+    kind: 'import',
+    at: 1,
+    file: '<b>"x"&.bib',
+    format: 'BibTeX',
+    records: 1,
+    merged: 0,
+    added: ['a'],
+    into: [],
+  });
   const papers: Paper[] = [{ id: 'a', status: 'discarded', tags: 'excluded: </text><script>alert(1)</script>' }];
   const { svg, targets } = prismaSvg(prismaFlow(papers, log));
   assert.ok(!svg.includes('<script'), 'no markup from a reason');

@@ -118,9 +118,7 @@ export function prismaFlow(papers: readonly Paper[], log: ReviewLog): PrismaFlow
     }
   }
   identified.push(
-    ...[...bySource.values()].sort(
-      (a, b) => (b.n ?? 0) - (a.n ?? 0) || (a.label < b.label ? -1 : a.label > b.label ? 1 : 0),
-    ),
+    ...[...bySource.values()].sort((a, b) => (b.n ?? 0) - (a.n ?? 0) || (a.label < b.label ? -1 : a.label > b.label ? 1 : 0)),
   );
   const identifiedN = identified.reduce((s, r) => s + (r.n ?? 0), 0);
   const identifiedIds = identified.flatMap((r) => r.ids);

@@ -39,7 +39,12 @@ test('four columns in order with counts and cards; Papers with another status ar
   await seed(page, LIBRARY);
   // The board follows the store while it is shown.
   await expect.poll(() => counts(page)).toEqual(['3', '1', '1', '1']);
-  expect(await page.locator('.kanban-col .kanban-col-title').allTextContents()).toEqual(['To Read', 'Reading', 'Analyzed', 'Discarded']);
+  expect(await page.locator('.kanban-col .kanban-col-title').allTextContents()).toEqual([
+    'To Read',
+    'Reading',
+    'Analyzed',
+    'Discarded',
+  ]);
   expect(await cardTitles(page, 'toread')).toEqual(['Attention', 'No status', 'Empty status']);
   const card = column(page, 'toread').locator('.kanban-card').first();
   await expect(card.locator('.kanban-card-author')).toHaveText('Vaswani');

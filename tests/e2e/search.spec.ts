@@ -80,6 +80,10 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
 
   await card(0).getByRole('button', { name: 'Library' }).click();
   await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
+  // A saved result is marked, here and on any card of the same DOI.
+  await expect(card(0).locator('.in-library-mark')).toHaveText('In library');
+  await expect(card(0).getByRole('button', { name: 'Library' })).toBeHidden();
+  await expect(card(1).locator('.in-library-mark')).toBeHidden();
   await card(15).getByRole('button', { name: 'Library' }).click();
   await expect.poll(async () => (await page.evaluate(() => (window as any).__lumeo.readAllPapers())).length).toBe(2);
   const stored = await page.evaluate(() => (window as any).__lumeo.readAllPapers());

@@ -92,7 +92,8 @@ export async function refreshCitationCounts(
     } else {
       refusals = 0;
       const now = await getPaper(p.id);
-      if (!now || now.citations === count) sum.unchanged++;
+      // As in Deep Scan, a count of 0 keeps the Paper's own count: the service may not know its citations.
+      if (!now || now.citations === count || (count === 0 && typeof now.citations === 'number')) sum.unchanged++;
       else {
         // Written only over the count read, so an edit made meanwhile is never overwritten.
         const r = await updatePaperFieldsIf(p.id, { citations: now.citations }, { citations: count });

@@ -106,7 +106,7 @@ test('only changed fields are written; what the form does not show is kept', () 
     assert.ok(w && typeof w === 'object', name);
     for (const [k, v] of Object.entries(want)) assert.deepEqual((w.changes as Record<string, unknown>)[k], v, `${name}: ${k}`);
     assert.ok('csl' in w.changes, `${name}: the record is written`);
-    for (const k of Object.keys(w.changes)) assert.deepEqual((w.expected as Record<string, unknown>)[k], (IMPORTED as Record<string, unknown>)[k], `${name}: guard ${k}`);
+    for (const k of Object.keys(w.changes)) assert.deepEqual((w.expected as Record<string, unknown>)[k], (IMPORTED as unknown as Record<string, unknown>)[k], `${name}: guard ${k}`);
   }
   const typed = edit(IMPORTED, (d) => Object.assign(d, { type: 'chapter', publisher: '', isbn: '978-0' }));
   assert.ok(typed && typeof typed === 'object');

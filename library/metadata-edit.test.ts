@@ -3,7 +3,14 @@ import assert from 'node:assert/strict';
 import type { Paper } from '../workspace/paper.ts';
 import { draftOf, metadataWrite, parseYear, bareDoi, CSL_TYPES, type MetadataDraft } from './metadata-edit.ts';
 
-const PERSIAN_RESULT: Paper = { id: 'SIM-abc', title: 'تاریخ بیهقی', author: 'Vodevov Result', year: 2026, venue: 'Ganjoor', source: 'Ganjoor' };
+const PERSIAN_RESULT: Paper = {
+  id: 'SIM-abc',
+  title: 'تاریخ بیهقی',
+  author: 'Vodevov Result',
+  year: 2026,
+  venue: 'Ganjoor',
+  source: 'Ganjoor',
+};
 
 const IMPORTED: Paper = {
   id: 'IMP-1',
@@ -91,11 +98,23 @@ test('only changed fields are written; what the form does not show is kept', () 
     ],
     ['names reordered', (d) => d.names.reverse(), { author: 'Carlos Pimentel Jr., Luis Vázques de Parga' }],
     ['every name removed', (d) => (d.names = []), { author: undefined }],
-    ['a year keeps the month and day', (d) => (d.year = '1950'), { year: 1950, csl: { ...IMPORTED.csl, issued: { 'date-parts': [[1950, 3, 2]] } } }],
+    [
+      'a year keeps the month and day',
+      (d) => (d.year = '1950'),
+      { year: 1950, csl: { ...IMPORTED.csl, issued: { 'date-parts': [[1950, 3, 2]] } } },
+    ],
     ['an empty year is no year, never 0', (d) => (d.year = ' '), { year: undefined }],
     ['a BCE year', (d) => (d.year = '-44'), { year: -44 }],
-    ['type, publisher and ISBN live in the record', (d) => Object.assign(d, { type: 'chapter', publisher: '', isbn: '978-0' }), {}],
-    ['venue, pages and DOI also flat; a DOI address made bare', (d) => Object.assign(d, { venue: '', pages: '1-9', doi: 'https://doi.org/10.1/X' }), { venue: undefined, pages: '1-9', doi: '10.1/X' }],
+    [
+      'type, publisher and ISBN live in the record',
+      (d) => Object.assign(d, { type: 'chapter', publisher: '', isbn: '978-0' }),
+      {},
+    ],
+    [
+      'venue, pages and DOI also flat; a DOI address made bare',
+      (d) => Object.assign(d, { venue: '', pages: '1-9', doi: 'https://doi.org/10.1/X' }),
+      { venue: undefined, pages: '1-9', doi: '10.1/X' },
+    ],
   ];
   for (const [name, change, want] of cases) {
     const w = edit(IMPORTED, change);
@@ -106,11 +125,19 @@ test('only changed fields are written; what the form does not show is kept', () 
     assert.ok(w && typeof w === 'object', name);
     for (const [k, v] of Object.entries(want)) assert.deepEqual((w.changes as Record<string, unknown>)[k], v, `${name}: ${k}`);
     assert.ok('csl' in w.changes, `${name}: the record is written`);
-    for (const k of Object.keys(w.changes)) assert.deepEqual((w.expected as Record<string, unknown>)[k], (IMPORTED as unknown as Record<string, unknown>)[k], `${name}: guard ${k}`);
+    for (const k of Object.keys(w.changes))
+      assert.deepEqual(
+        (w.expected as Record<string, unknown>)[k],
+        (IMPORTED as unknown as Record<string, unknown>)[k],
+        `${name}: guard ${k}`,
+      );
   }
   const typed = edit(IMPORTED, (d) => Object.assign(d, { type: 'chapter', publisher: '', isbn: '978-0' }));
   assert.ok(typed && typeof typed === 'object');
-  assert.deepEqual([typed.changes.csl!.type, typed.changes.csl!.publisher, typed.changes.csl!.ISBN, typed.changes.csl!.language], ['chapter', undefined, '978-0', 'es']);
+  assert.deepEqual(
+    [typed.changes.csl!.type, typed.changes.csl!.publisher, typed.changes.csl!.ISBN, typed.changes.csl!.language],
+    ['chapter', undefined, '978-0', 'es'],
+  );
   assert.deepEqual(Object.keys(typed.changes), ['csl']);
   // The stored Paper is frozen and shared: a write never changes it.
   assert.deepEqual(IMPORTED.csl!.issued, { 'date-parts': [[1949, 3, 2]] });

@@ -110,7 +110,8 @@ function guessedRow(piece: string): NameRow {
 export function draftOf(p: Paper): MetadataDraft {
   const csl: CslRecord = p.csl ?? {};
   const list = csl[nameRole(p)];
-  const names = Array.isArray(list) && list.length ? (list as CslName[]).map(rowOf) : splitAuthors(text(p.author)).map(guessedRow);
+  const names =
+    Array.isArray(list) && list.length ? (list as CslName[]).map(rowOf) : splitAuthors(text(p.author)).map(guessedRow);
   return {
     title: text(p.title),
     names,

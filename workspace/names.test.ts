@@ -12,7 +12,12 @@ const PERSIAN: CslName = { family: 'رحیمی', given: 'علی' };
 
 test('one name as text, and as cited', () => {
   const cases: Array<[string, CslName, string, string]> = [
-    ['organisation', FAO, 'Food and Agriculture Organization of the United Nations', 'Food and Agriculture Organization of the United Nations'],
+    [
+      'organisation',
+      FAO,
+      'Food and Agriculture Organization of the United Nations',
+      'Food and Agriculture Organization of the United Nations',
+    ],
     ['multi-word family name', PARGA, 'Luis Vázques de Parga', 'Vázques de Parga'],
     ['suffix', PIMENTEL, 'Carlos Pimentel Jr.', 'Pimentel'],
     ['non-dropping particle', GOGH, 'Vincent van Gogh', 'van Gogh'],
@@ -32,7 +37,11 @@ test('one name as text, and as cited', () => {
 test("a Paper's names: structured ones whole, else the author text split", () => {
   const p = (over: Partial<Paper>): Paper => ({ id: 'X', ...over });
   const cases: Array<[string, Paper, string[]]> = [
-    ['"Smith, John" in parts is one person', p({ author: 'John Smith', csl: { author: [{ family: 'Smith', given: 'John' }] } }), ['John Smith']],
+    [
+      '"Smith, John" in parts is one person',
+      p({ author: 'John Smith', csl: { author: [{ family: 'Smith', given: 'John' }] } }),
+      ['John Smith'],
+    ],
     ['an organisation is never split', p({ author: 'Food, Agriculture', csl: { author: [FAO] } }), [FAO.literal!]],
     ['editors when there are no authors', p({ csl: { editor: [GOGH], author: [] } }), ['Vincent van Gogh']],
     ['empty names are skipped', p({ author: 'A', csl: { author: [{}, PERSIAN] } }), ['علی رحیمی']],

@@ -38,17 +38,16 @@ export function nameText(n: CslName): string {
 /** The name a citation and sorting use: the family name with its non-dropping particle ("van Gogh"), or the literal. */
 export function familyName(n: CslName): string {
   if (isLiteralName(n)) return part(n.literal);
-  const family = [n['non-dropping-particle'], n.family].map(part).filter((s) => s !== '').join(' ');
+  const family = [n['non-dropping-particle'], n.family]
+    .map(part)
+    .filter((s) => s !== '')
+    .join(' ');
   return family || part(n.given) || part(n.literal);
 }
 
 /** A key that orders names by family name, then given names (case and accents folded). */
 export function nameSortKey(n: CslName): string {
-  const fold = (s: string) =>
-    s
-      .normalize('NFKD')
-      .replace(/\p{M}/gu, '')
-      .toLocaleLowerCase();
+  const fold = (s: string) => s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase();
   const family = isLiteralName(n) ? part(n.literal) : part(n.family) || part(n.literal);
   return `${fold(family)}\u0000${fold(part(n.given))}\u0000${fold(part(n['non-dropping-particle']))}`;
 }

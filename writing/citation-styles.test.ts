@@ -55,7 +55,12 @@ test('references in each style', () => {
     ['APA many names', F.many, 'APA', 'A et al. (2020). Deep Nets. Nature.'],
     ['APA missing venue', F.noVenue, 'APA', 'Smith (2020). Deep Nets.'],
     ['APA year 0 is no year', F.year0, 'APA', 'Smith (n.d.). Deep Nets. Nature.'],
-    ['APA structured names: "Smith, John" is one person', F.structured, 'APA', 'John Smith & Food and Agriculture Organization (2020). Deep Nets. Nature.'],
+    [
+      'APA structured names: "Smith, John" is one person',
+      F.structured,
+      'APA',
+      'John Smith & Food and Agriculture Organization (2020). Deep Nets. Nature.',
+    ],
     ['APA three structured names', F.three, 'APA', 'Vincent van Gogh et al. (2020). Deep Nets. Nature.'],
     ['APA all empty', F.empty, 'APA', '(n.d.).'],
     ['MLA one name', F.one, 'MLA', 'Smith. "Deep Nets." Nature, 2020.'],
@@ -211,7 +216,14 @@ test('every BibTeX output parses back and its values balance', () => {
 });
 
 test('structured names come back from a BibTeX reader as the same people and organisations', () => {
-  const names: CslName[] = [GOGH, PIMENTEL, { family: 'Vázques de Parga', given: 'Luis' }, FAO, { family: 'رحیمی', given: 'علی' }, { family: 'Plato' }];
+  const names: CslName[] = [
+    GOGH,
+    PIMENTEL,
+    { family: 'Vázques de Parga', given: 'Luis' },
+    FAO,
+    { family: 'رحیمی', given: 'علی' },
+    { family: 'Plato' },
+  ];
   const [entry] = referenceSegments(ref({ names }), 'BIB');
   const parsed = parseBibtex(entry.text + '\n') as { entries: Array<{ fields: { author: unknown } }> };
   assert.deepEqual(parsed.entries[0].fields.author, [

@@ -39,7 +39,13 @@ const asText = (v: unknown): string => (v === undefined || v === null ? '' : Str
 
 /** The texts a reference uses, read from a Paper: its structured names when it has them, no year as "". */
 export function refFields(p: Paper): RefFields {
-  const f: RefFields = { id: p.id, author: asText(p.author), title: asText(p.title), venue: asText(p.venue), year: yearText(p.year) };
+  const f: RefFields = {
+    id: p.id,
+    author: asText(p.author),
+    title: asText(p.title),
+    venue: asText(p.venue),
+    year: yearText(p.year),
+  };
   const names = structuredNames(p);
   if (names) f.names = names;
   return f;

@@ -3,7 +3,16 @@
 // release), and only the newest one started draws. A run that finds the same
 // entries as the list already shows leaves the list alone.
 
-import { readPapersByIds, fieldText, make, paperText, structuredNames, nameText, yearText, type Paper } from '../workspace/index.ts';
+import {
+  readPapersByIds,
+  fieldText,
+  make,
+  paperText,
+  structuredNames,
+  nameText,
+  yearText,
+  type Paper,
+} from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { bibEntries, type BibEntry, type BibPaper } from './live-bib.ts';
 import { citedIds } from './cited.ts';
@@ -46,7 +55,12 @@ function entryLine(e: BibEntry): HTMLElement {
 }
 
 function bibPaper(p: Paper): BibPaper {
-  const b: BibPaper = { author: fieldText(p.author), year: yearText(p.year), title: fieldText(p.title), venue: fieldText(p.venue) };
+  const b: BibPaper = {
+    author: fieldText(p.author),
+    year: yearText(p.year),
+    title: fieldText(p.title),
+    venue: fieldText(p.venue),
+  };
   const names = structuredNames(p);
   if (names) b.names = names.map(nameText);
   return b;
@@ -61,10 +75,7 @@ export async function updateLiveBib(): Promise<void> {
   const ids = citedIds(r.editor);
   const papers = ids.length ? await readPapersByIds(ids) : [];
   if (mine !== generation) return;
-  const entries = bibEntries(
-    text,
-    papers.map(bibPaper),
-  );
+  const entries = bibEntries(text, papers.map(bibPaper));
   const key = entries.map((e) => e.key).join('\u0000');
   if (key === drawnKey) return;
   drawnKey = key;

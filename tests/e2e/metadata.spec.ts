@@ -108,7 +108,9 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   await expect(row.locator('.lib-row-year')).toHaveText(' • 1387');
 
   // The citation styles: two names, the organisation never split; BibTeX in its full name form.
-  expect(await citationTexts(page, 'APA 7')).toEqual(['ابوالفضل بیهقی & Food and Agriculture Organization (1387). تاریخ بیهقی. Ganjoor.']);
+  expect(await citationTexts(page, 'APA 7')).toEqual([
+    'ابوالفضل بیهقی & Food and Agriculture Organization (1387). تاریخ بیهقی. Ganjoor.',
+  ]);
   expect(await citationTexts(page, 'Chicago')).toEqual([
     'ابوالفضل بیهقی and Food and Agriculture Organization. "تاریخ بیهقی." Ganjoor (1387).',
   ]);
@@ -137,7 +139,9 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   expect('year' in cleared).toBe(false);
   expect((cleared.csl as Rec).issued).toBeUndefined();
   await expect(row.locator('.lib-row-year')).toHaveText(' • n.d.');
-  expect(await citationTexts(page, 'APA 7')).toEqual(['ابوالفضل بیهقی & Food and Agriculture Organization (n.d.). تاریخ بیهقی. Ganjoor.']);
+  expect(await citationTexts(page, 'APA 7')).toEqual([
+    'ابوالفضل بیهقی & Food and Agriculture Organization (n.d.). تاریخ بیهقی. Ganjoor.',
+  ]);
 });
 
 test('an edit never overwrites a change made elsewhere, and unsaved edits survive it', async ({ page, tid }) => {

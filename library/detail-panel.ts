@@ -80,6 +80,11 @@ function editingMetadata(s: Shown): boolean {
   return !!s.meta && s.meta.form.el.isConnected && s.meta.form.dirty();
 }
 
+/** Whether the detail panel holds edits not stored yet: notes, or the metadata form's. */
+export function hasUnsavedEdits(): boolean {
+  return hasUnsavedNotes() || (!!shown && editingMetadata(shown));
+}
+
 function editingTags(s: Shown): boolean {
   return document.activeElement === s.tags && s.tags.value !== asText(s.drawn.tags);
 }

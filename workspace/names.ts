@@ -52,9 +52,23 @@ export function nameSortKey(n: CslName): string {
   return `${fold(family)}\u0000${fold(part(n.given))}\u0000${fold(part(n['non-dropping-particle']))}`;
 }
 
+const NAME_PARTS = ['literal', 'family', 'given', 'dropping-particle', 'non-dropping-particle', 'suffix'] as const;
+const SHOWS = /\S/;
+
+// Whether a name has a part with text: checked without building its text, as
+// every citation drawing reads every Paper's names.
+function hasText(n: unknown): n is CslName {
+  if (!n || typeof n !== 'object') return false;
+  for (const k of NAME_PARTS) {
+    const v = (n as CslName)[k];
+    if (typeof v === 'string' && SHOWS.test(v)) return true;
+  }
+  return false;
+}
+
 function named(list: unknown): CslName[] {
-  if (!Array.isArray(list)) return [];
-  return list.filter((n): n is CslName => !!n && typeof n === 'object' && nameText(n as CslName) !== '');
+  if (!Array.isArray(list) || !list.length) return [];
+  return list.every(hasText) ? (list as CslName[]) : list.filter(hasText);
 }
 
 /** The names of the Paper's full record (authors, else editors), or undefined when it has none. */

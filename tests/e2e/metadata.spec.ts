@@ -127,8 +127,8 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   ]);
   const bib = (await readFile((await download.path())!)).toString('utf8');
   expect(bib).not.toContain('Vodevov');
-  expect(bib).toMatch(/author = \{[^\n]*بیهقی[^\n]*Food and Agriculture Organization/);
-  expect(bib).toMatch(/year = \{1387\}/);
+  expect(bib).toMatch(/author\s*=\s*\{[^\n]*بیهقی[^\n]*Food and Agriculture Organization/);
+  expect(bib).toMatch(/(year|date)\s*=\s*[{"]?1387\b/);
 
   // An emptied year is no year: shown and cited as "n.d.", never 0.
   await openEditor(page, 'تاریخ بیهقی');

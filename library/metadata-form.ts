@@ -194,9 +194,16 @@ export function metadataForm(drawn: MetadataDraft, role: NameRole, onSave: () =>
   cancel.addEventListener('click', onCancel);
   buttons.append(save, cancel);
   el.append(error, buttons);
+  // Enter in a field saves, as the form's submit; Escape closes it (asking first when edited).
   el.addEventListener('submit', (e) => {
     e.preventDefault();
     onSave();
+  });
+  el.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      onCancel();
+    }
   });
 
   const current = (): MetadataDraft => {

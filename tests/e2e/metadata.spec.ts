@@ -157,19 +157,20 @@ test('an edit never overwrites a change made elsewhere, and unsaved edits surviv
   await expect(toast(page)).toContainText('This Paper was changed elsewhere');
   expect((await stored(page, RESULT.id))!.venue).toBe('Magiran');
 
-  // Cancel with unsaved edits asks first; saving nothing changed closes the form without a write.
+  // Escape with unsaved edits asks first; saving nothing changed closes the form without a write.
   const questions: string[] = [];
   page.on('dialog', (d) => {
     questions.push(d.message());
     void d.accept();
   });
-  await form(page).getByRole('button', { name: 'Cancel' }).click();
+  await form(page).getByLabel('Venue').press('Escape');
   expect(questions).toEqual(['Discard the unsaved metadata edits?']);
   await expect(form(page)).toHaveCount(0);
   await page.locator('.lib-row', { hasText: 'تاریخ بیهقی' }).click();
   await panel(page).getByRole('button', { name: 'Edit Metadata' }).click();
   await expect(form(page).getByLabel('Venue')).toHaveValue('Magiran');
-  await form(page).getByRole('button', { name: 'Save Metadata' }).click();
+  // Enter in a field saves.
+  await form(page).getByLabel('Venue').press('Enter');
   await expect(toast(page)).toHaveText('No metadata changed');
   expect((await stored(page, RESULT.id))!.csl).toBeUndefined();
 });

@@ -19,8 +19,8 @@
 //
 // A drop moves Papers only when the drag carries plain text naming stored
 // Papers (one id per line) and no files; anything else changes nothing and
-// says nothing. A move never discards unsaved notes in the library detail
-// panel: while the panel holds some, it is not redrawn.
+// says nothing. A move never discards unsaved notes or metadata edits in the
+// library detail panel: while the panel holds some, it is not redrawn.
 
 import {
   readAllPapers,
@@ -39,7 +39,7 @@ import {
   type Paper,
   type Status,
 } from '../workspace/index.ts';
-import { loadLibDetail, hasUnsavedNotes } from './detail-panel.ts';
+import { loadLibDetail, hasUnsavedEdits } from './detail-panel.ts';
 import { showPrismaDiagram } from './prisma-diagram.ts';
 import {
   boardColumns,
@@ -343,7 +343,7 @@ async function movePapers(ids: readonly string[], status: Status, askReason = tr
   if (found.length > 1) clearSelection();
   // The board first: loading the panel reads every Paper's notes for its links.
   await renderKanban();
-  if (found.length === 1 && !hasUnsavedNotes()) void loadLibDetail(found[0].id);
+  if (found.length === 1 && !hasUnsavedEdits()) void loadLibDetail(found[0].id);
   if (status === 'discarded' && askReason) offerExclusionReason(found.map((p) => p.id));
   else closeExclusionPrompt();
   return true;
@@ -393,7 +393,7 @@ async function saveReason(ids: readonly string[], reason: string): Promise<void>
     run: () => void undoLastMove(),
   });
   // The panel shows this Paper since the drop; redraw it so its tags are current.
-  if (found.length === 1 && !hasUnsavedNotes()) void loadLibDetail(found[0].id);
+  if (found.length === 1 && !hasUnsavedEdits()) void loadLibDetail(found[0].id);
 }
 
 function offerExclusionReason(ids: readonly string[]): void {

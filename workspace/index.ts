@@ -36,3 +36,17 @@ export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
 export { readReviewLog, recordImport, recordDedupe, noteReadingFrom } from './review-log.ts';
 export type { ReviewLog, ImportEntry, DedupeEntry } from './review-log.ts';
+export {
+  NO_YEAR,
+  splitAuthors,
+  isLiteralName,
+  nameText,
+  familyName,
+  nameSortKey,
+  structuredNames,
+  paperNames,
+  authorText,
+  yearText,
+  shownYear,
+} from './names.ts';
+

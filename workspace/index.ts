@@ -49,4 +49,3 @@ export {
   yearText,
   shownYear,
 } from './names.ts';
-

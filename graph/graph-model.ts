@@ -42,6 +42,8 @@ export interface GraphNode {
   color: string;
   fullData: Paper;
   dragging: boolean;
+  /** Drawn size, from the node's number of links in the graph shown. */
+  radius: number;
 }
 
 /** The wiki-link concepts of a notes text. */
@@ -125,6 +127,7 @@ export function makeNodes(papers: readonly Paper[], place: (p: Paper, i: number)
       color: nodeColor(p.source),
       fullData: p,
       dragging: false,
+      radius: 6,
     };
   });
 }
@@ -134,7 +137,10 @@ function yearOf(p: Paper): unknown {
   return p.year ?? 0;
 }
 
+// A year that reads as no year at all (0, "0", blank text, not a number)
+// would tie every undated Paper to every other.
 function linkedYear(y: unknown): boolean {
+  if (typeof y === 'string') return y.trim() !== '' && Number(y) !== 0;
   return y !== 0 && !(typeof y === 'number' && Number.isNaN(y));
 }
 
@@ -151,11 +157,7 @@ export function relationOf(a: Paper, b: Paper, conceptsOf: ConceptsOf, kinds: Li
 }
 
 /** Every pair examined in turn, each Paper's authors split and notes scanned per pair. */
-export function buildLinksPairwise(
-  papers: readonly Paper[],
-  conceptsOf: ConceptsOf,
-  kinds: LinkKinds = ALL_KINDS,
-): GraphLink[] {
+export function buildLinksPairwise(papers: readonly Paper[], conceptsOf: ConceptsOf, kinds: LinkKinds = ALL_KINDS): GraphLink[] {
   const links: GraphLink[] = [];
   for (let i = 0; i < papers.length; i++) {
     for (let j = i + 1; j < papers.length; j++) {

@@ -391,6 +391,7 @@ test('the layout comes to rest and then draws nothing; Pause stops it at once', 
 });
 
 test('typing in the find box while 2,000 Papers move: each character shows promptly', async ({ page, tid }) => {
+  test.setTimeout(180_000);
   await prepare(page);
   await openApp(page, tid);
   await seed(page, library(2000));

@@ -97,6 +97,7 @@ let wired = false;
 let paused = false;
 // The filters, set when the first graph is built (the year links' default depends on its size) and kept after.
 let filter: GraphFilter | null = null;
+let yearSwitched = false;
 let neighboursOnly = false;
 let focusId: string | null = null;
 
@@ -169,10 +170,10 @@ export async function initGraph(keep?: Map<string, { x: number; y: number }>): P
   }
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
-  if (!filter) {
-    filter = defaultFilter(papers.length);
-    showFilter(filter);
-  }
+  if (!filter) filter = defaultFilter(papers.length);
+  // Until the user sets the year switch, it follows the library's size.
+  if (!yearSwitched) filter.kinds.year = defaultFilter(papers.length).kinds.year;
+  showFilter(filter);
   const all = makeNodes(papers, (p) => keep?.get(p.id) ?? { x: Math.random() * width, y: Math.random() * height });
   if (all.some((n) => PERSIAN.test(n.label))) void document.fonts?.load('10px Vazirmatn', 'ب').catch(() => undefined);
   const b: Build = {
@@ -231,7 +232,7 @@ async function applyFilter(b: Build, gone: () => boolean): Promise<boolean> {
   }
   let links = builder.links;
   const centre = focusId === null ? -1 : nodes.findIndex((n) => n.id === focusId);
-  b.focus = centre < 0 ? null : nodes[centre];
+  b.focus = centre < 0 || !neighboursOnly ? null : nodes[centre];
   if (neighboursOnly && centre >= 0) {
     // Only the focus and its partners, links among them renumbered.
     const near = neighbourhood(links, centre);
@@ -259,7 +260,7 @@ async function applyFilter(b: Build, gone: () => boolean): Promise<boolean> {
   b.persian = Uint8Array.from(nodes, (n) => (PERSIAN.test(n.label) ? 1 : 0));
   if (b.hover && !nodes.includes(b.hover)) b.hover = null;
   markFound(b);
-  showFound();
+  showFound(b);
   showCounts(b);
   return true;
 }
@@ -484,11 +485,10 @@ function markFound(b: Build): void {
   }
 }
 
-function showFound(): void {
+function showFound(b: Build | null): void {
   const out = document.getElementById('nexusFound');
   if (!out) return;
-  out.textContent =
-    findText.trim() === '' || !current ? '' : current.found.size === 1 ? '1 match' : `${current.found.size} matches`;
+  out.textContent = findText.trim() === '' || !b ? '' : b.found.size === 1 ? '1 match' : `${b.found.size} matches`;
 }
 
 // ---- controls ---------------------------------------------------------------------
@@ -600,12 +600,13 @@ export function wireGraphView(): void {
       markFound(current);
       redraw(current);
     }
-    showFound();
+    showFound(current);
   });
   const onFilter = () => {
     filter = readFilter(current?.papers.length ?? 0);
     refilter();
   };
+  input('nexusLinkYear')?.addEventListener('change', () => (yearSwitched = true));
   for (const id of ['nexusLinkAuthor', 'nexusLinkYear', 'nexusLinkConcept', 'nexusTag', 'nexusStatus'])
     document.getElementById(id)?.addEventListener('change', onFilter);
   for (const id of ['nexusYearFrom', 'nexusYearTo', 'nexusSearch'])
@@ -637,7 +638,7 @@ export function wireGraphView(): void {
       if (!shown(view)) return;
       const keep = new Map<string, { x: number; y: number }>();
       for (const n of current?.all ?? []) keep.set(n.id, { x: n.x, y: n.y });
-      void initGraph(keep).then(showFound);
+      void initGraph(keep);
     }, 50);
   });
 }

@@ -34,6 +34,33 @@ export interface Scene {
   focus: GraphNode | null;
 }
 
+// Circle stamps by colour and size in device pixels (to a quarter pixel).
+const stamps = new Map<string, HTMLCanvasElement>();
+
+function stampOf(color: string, radius: number): HTMLCanvasElement {
+  const r = Math.max(0.5, Math.round(radius * 4) / 4);
+  const key = `${color} ${r}`;
+  let c = stamps.get(key);
+  if (!c) {
+    // Zooming makes new sizes: keep the cache from growing without end.
+    if (stamps.size > 256) stamps.clear();
+    c = document.createElement('canvas');
+    // An even size, so the centre lies on a pixel corner and a whole-pixel position centres it.
+    const side = 2 * Math.ceil(r + 1);
+    c.width = side;
+    c.height = side;
+    const g = c.getContext('2d');
+    if (g) {
+      g.fillStyle = color;
+      g.beginPath();
+      g.arc(side / 2, side / 2, r, 0, Math.PI * 2);
+      g.fill();
+    }
+    stamps.set(key, c);
+  }
+  return c;
+}
+
 function fieldText(v: unknown): string {
   return v === undefined || v === null ? '' : String(v);
 }
@@ -83,22 +110,25 @@ export function draw(b: Scene, light: boolean): void {
     if (inBatch) ctx.stroke(path);
   }
 
-  const byColor = new Map<string, Path2D>();
+  // Nodes as stamps of a circle drawn once per colour and size: the engine
+  // fills a circle path slowly (WebKitGTK takes over 50 ms for 2,000 of them)
+  // and copies a small image at a whole pixel fast.
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  const k = b.dpr * scale;
   const inView: number[] = [];
   for (let i = 0; i < nodes.length; i++) {
     const n = nodes[i];
     const r = n.radius;
     if (n.x + r < left || n.x - r > right || n.y + r < top || n.y - r > bottom) continue;
     inView.push(i);
-    let p = byColor.get(n.color);
-    if (!p) byColor.set(n.color, (p = new Path2D()));
-    p.moveTo(n.x + r, n.y);
-    p.arc(n.x, n.y, r, 0, Math.PI * 2);
+    const stamp = stampOf(n.color, r * k);
+    ctx.drawImage(
+      stamp,
+      Math.round((n.x * scale + b.ox) * b.dpr) - stamp.width / 2,
+      Math.round((n.y * scale + b.oy) * b.dpr) - stamp.height / 2,
+    );
   }
-  for (const [color, p] of byColor) {
-    ctx.fillStyle = color;
-    ctx.fill(p);
-  }
+  ctx.setTransform(b.dpr * scale, 0, 0, b.dpr * scale, b.dpr * b.ox, b.dpr * b.oy);
 
   // Labels start right of their node and run rightwards, Persian ones too.
   if (inView.length <= LABELS_UP_TO || scale >= LABEL_ZOOM) {

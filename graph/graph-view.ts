@@ -288,17 +288,40 @@ function redraw(b: Build): void {
   b.raf = requestAnimationFrame(() => frame(b));
 }
 
+// The motion runs in a task of its own after the frame is drawn, not inside
+// the frame: keys and clicks that arrive meanwhile wait for the longer of the
+// two, not for both.
+let stepChannel: MessageChannel | null = null;
+let stepQueued: Build | null = null;
+
+function queueStep(b: Build): void {
+  if (!stepChannel) {
+    stepChannel = new MessageChannel();
+    stepChannel.port1.onmessage = () => {
+      const q = stepQueued;
+      stepQueued = null;
+      if (q) step(q);
+    };
+  }
+  stepQueued = b;
+  stepChannel.port2.postMessage(0);
+}
+
 function frame(b: Build): void {
   b.raf = 0;
   if (current !== b || !shown(b.view)) return;
-  const moving = !paused && !b.still;
-  if (moving) {
-    const fastest = stepFrame(b.nodes, b.links, b.width, b.height, b.cooling.heat);
-    cool(b.cooling);
-    if (settled(b.cooling, fastest) && !b.held) b.still = true;
-  }
   draw(b, document.body.classList.contains('manuscript-mode'));
-  if (moving && !b.still) b.raf = requestAnimationFrame(() => frame(b));
+  if (paused || b.still) return;
+  queueStep(b);
+}
+
+function step(b: Build): void {
+  if (current !== b || !shown(b.view) || paused || b.still) return;
+  const fastest = stepFrame(b.nodes, b.links, b.width, b.height, b.cooling.heat);
+  cool(b.cooling);
+  if (settled(b.cooling, fastest) && !b.held) b.still = true;
+  // Settled, the last positions still need their frame.
+  redraw(b);
 }
 
 // ---- pointer -------------------------------------------------------------------

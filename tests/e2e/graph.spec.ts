@@ -343,6 +343,12 @@ test('filters reduce the nodes and links; year links start off in a large librar
 
 test('neighbours only: a pressed node and its partners', async ({ page, tid }) => {
   await prepare(page);
+  // Four places apart (the fixed cycle puts every other node on one spot).
+  await page.addInitScript(() => {
+    const cycle = [0.15, 0.2, 0.55, 0.8, 0.85, 0.3, 0.35, 0.6];
+    let i = 0;
+    Math.random = () => cycle[i++ % cycle.length];
+  });
   await openApp(page, tid);
   await seed(page, [
     { id: 'CR-a', title: 'Hub', author: 'Smith; Lee', source: 'Crossref' },
@@ -354,6 +360,8 @@ test('neighbours only: a pressed node and its partners', async ({ page, tid }) =
   await expect.poll(() => counts(page)).toEqual({ shown: 4, total: 4, links: 2 });
   await page.locator('#nexusNeighbours').check();
   await expect(page.locator('#nexusShown')).toContainText('press a node to show its neighbours');
+  // Held still, so the node is pressed where it was seen.
+  await page.locator('#nexusPause').click();
   await expect.poll(() => findNode(page, ORANGE)).not.toBeNull();
   const hub = (await findNode(page, ORANGE))!;
   await page.mouse.click(hub.x, hub.y);

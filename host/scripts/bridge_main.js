@@ -55,6 +55,12 @@
         shell: Object.freeze({
             open: (path, with_program) => invoke('shell.open', { path, with: with_program }),
         }),
+        // Kept files: bytes travel as base64 and files are named by the host, by their hash.
+        attachments: Object.freeze({
+            put: (data) => invoke('attachments.put', { data }),
+            get: (id) => invoke('attachments.get', { id }),
+            remove: (id) => invoke('attachments.remove', { id }),
+        }),
     });
     Object.defineProperty(window, '__HOST__', {
         value: host,

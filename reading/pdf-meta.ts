@@ -38,7 +38,11 @@ export function findDoi(text: string): string | null {
     const before = doi;
     doi = doi.replace(/[.,;:'’]+$/, '');
     // A closing bracket belongs to the DOI only when the DOI opened it.
-    for (const [open, close] of [['(', ')'], ['[', ']'], ['{', '}']]) {
+    for (const [open, close] of [
+      ['(', ')'],
+      ['[', ']'],
+      ['{', '}'],
+    ]) {
       if (doi.endsWith(close) && doi.split(open).length < doi.split(close).length) doi = doi.slice(0, -1);
     }
     if (doi === before) break;
@@ -73,7 +77,8 @@ function listOf(v: unknown): string[] {
 }
 
 // Producers' placeholders that are not a title.
-const NOT_A_TITLE = /^(untitled|title|no title|document\d*|microsoft word|slide \d+)$|\.(docx?|odt|rtf|tex|dvi|ps|pdf|indd|qxd)$/i;
+const NOT_A_TITLE =
+  /^(untitled|title|no title|document\d*|microsoft word|slide \d+)$|\.(docx?|odt|rtf|tex|dvi|ps|pdf|indd|qxd)$/i;
 
 /** A name as a CSL name object: "Family, Given" or "Given … Family"; a one-word name as a literal. */
 export function cslName(name: string): CslName {

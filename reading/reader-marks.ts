@@ -20,6 +20,8 @@ interface PageMarks {
 export interface FilePlace {
   file: string;
   page: number;
+  /** The file's name when it was last open. */
+  name?: string;
   scale?: number | 'width' | 'page';
 }
 

@@ -78,32 +78,38 @@ export function clipRecord(text: string, fileName: string, pageNum: number, m: R
     .split(/\r\n|\r|\n/)
     .map(escapeHtml)
     .join('<br>');
-  return withPlace({
-    id: `CLIP-${m.now}`,
-    title: `Clip: ${fileName} (Pg ${pageNum})`,
-    author: 'VazAduz',
-    year: m.year,
-    venue: 'Clip',
-    abstract: `${firstChars(text, 100)}...`,
-    notes: `<blockquote>${quoted}</blockquote><br>Source: ${escapeHtml(fileName)}`,
-    tags: 'clipping',
-  }, kept);
+  return withPlace(
+    {
+      id: `CLIP-${m.now}`,
+      title: `Clip: ${fileName} (Pg ${pageNum})`,
+      author: 'VazAduz',
+      year: m.year,
+      venue: 'Clip',
+      abstract: `${firstChars(text, 100)}...`,
+      notes: `<blockquote>${quoted}</blockquote><br>Source: ${escapeHtml(fileName)}`,
+      tags: 'clipping',
+    },
+    kept,
+  );
 }
 
 /** A visual snip as a Paper; `pngDataUrl` is the region's image as made by the canvas. */
 export function snipRecord(pngDataUrl: string, fileName: string, pageNum: number, m: ReaderMoment, kept?: KeptPlace): Candidate {
   // The canvas makes the data URL; anything else is refused rather than put into markup.
   if (!/^data:image\/png;base64,[A-Za-z0-9+/=]*$/.test(pngDataUrl)) throw new Error('Snip image is not a PNG data URL');
-  return withPlace({
-    id: `SNIP-${m.now}`,
-    title: `Visual Snip: ${fileName} (Pg ${pageNum})`,
-    author: 'Visual Vorazoz',
-    year: m.year,
-    venue: 'Visual Asset',
-    abstract: 'Visual extraction from PDF.',
-    source: 'Visual Vorazoz',
-    status: 'analyzed',
-    notes: `<img src="${pngDataUrl}" style="max-width:100%; border:1px solid #444;">`,
-    tags: 'visual, snippet',
-  }, kept);
+  return withPlace(
+    {
+      id: `SNIP-${m.now}`,
+      title: `Visual Snip: ${fileName} (Pg ${pageNum})`,
+      author: 'Visual Vorazoz',
+      year: m.year,
+      venue: 'Visual Asset',
+      abstract: 'Visual extraction from PDF.',
+      source: 'Visual Vorazoz',
+      status: 'analyzed',
+      notes: `<img src="${pngDataUrl}" style="max-width:100%; border:1px solid #444;">`,
+      tags: 'visual, snippet',
+    },
+    kept,
+  );
 }

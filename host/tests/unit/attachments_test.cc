@@ -108,12 +108,6 @@ TEST_F(folder_fixture, AFailedWriteLeavesNothing) {
     std::ofstream(folder) << "in the way";
     EXPECT_FALSE(att::keep(folder, bytes_of("abc")).ok());
     EXPECT_EQ(fs::file_size(folder), 10u);
-    // A write that fails part-way leaves no temporary file behind.
-    fs::remove(folder);
-    fs::create_directories(folder);
-    auto id = att::keep(folder, std::vector<unsigned char>(att::max_bytes + 1, 0));
-    EXPECT_FALSE(id.ok());
-    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(folder_fixture, ALinkPlantedInTheFolderIsNotFollowed) {

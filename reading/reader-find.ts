@@ -120,7 +120,7 @@ async function search(q: string): Promise<void> {
     // Results stay in page order while they arrive out of it.
     const keep = current >= 0 ? results[current] : null;
     results = [...byPage.keys()].sort((a, b) => a - b).flatMap((page) => byPage.get(page)!.map((match) => ({ page, match })));
-    current = keep ? results.indexOf(keep) : results.findIndex((r) => r.page === n);
+    current = keep ? results.findIndex((r) => r.match === keep.match) : results.findIndex((r) => r.page === n);
     if (first) select(current);
     else {
       showCount();

@@ -53,12 +53,25 @@ const storedStrokePages = (driver: WebDriver) =>
      req.onerror = () => done([]);`,
   );
 
-const fitsWidth = (driver: WebDriver) =>
-  driver.executeScript<boolean>(
-    `const a = document.getElementById('pdfArea').clientWidth;
-     const c = document.getElementById('pdfCanvas').getBoundingClientRect().width;
-     return c > a - 80 && c <= a;`,
+/** The page's width against the reader area's, as "page/area". */
+const widths = (driver: WebDriver) =>
+  driver.executeScript<string>(
+    `return document.getElementById('pdfCanvas').getBoundingClientRect().width + '/' + document.getElementById('pdfArea').clientWidth + '/' + document.getElementById('pdfScale').textContent;`,
   );
+const storedScale = (driver: WebDriver) =>
+  driver.executeAsyncScript<string>(
+    `const done = arguments[arguments.length - 1];
+     const req = indexedDB.open('LumeoDravo_Reader');
+     req.onsuccess = () => {
+       const all = req.result.transaction('places').objectStore('places').getAll();
+       all.onsuccess = () => done(all.result.map((r) => r.page + ':' + r.scale).join());
+     };
+     req.onerror = () => done('');`,
+  );
+const fitsWidth = async (driver: WebDriver) => {
+  const [c, a] = (await widths(driver)).split('/').map(Number);
+  return c > a - 80 && c <= a;
+};
 
 test('Reader: a kept PDF reopened after a restart at its page with its highlight; a Persian word found', async () => {
   const profile = newProfile();
@@ -106,11 +119,17 @@ test('Reader: a kept PDF reopened after a restart at its page with its highlight
     await driver.findElement(By.css('#pdfPenBtn')).click();
     await driver.findElement(By.css('#pdfFitWidth')).click();
     await eventually('the page fit to the width', () => fitsWidth(driver));
+    await eventually(
+      'the place stored',
+      () => storedScale(driver),
+      (s) => s === '2:width',
+    );
 
     // Closed and started again.
     await app.quit();
     app = await startApp('reader-kept', profile);
     driver = app.driver;
+    await driver.findElement(By.css('#nav-library')).click();
     await openPaper(driver, 'three pages.pdf');
     await driver.findElement(By.xpath("//button[normalize-space()='Open PDF']")).click();
     await eventually(
@@ -123,7 +142,14 @@ test('Reader: a kept PDF reopened after a restart at its page with its highlight
       () => paintedPixels(driver),
       (n) => n > 500,
     );
-    await eventually('still fit to the width', () => fitsWidth(driver));
+    await eventually(
+      'still fit to the width',
+      () => widths(driver),
+      (w) => {
+        const [c, a] = w.split('/').map(Number);
+        return c > a - 80 && c <= a;
+      },
+    );
 
     // A Persian word, typed without its non-joiner, found as read.
     await driver.findElement(By.css('#pdfFileInput')).sendKeys(path.resolve(here, '../fixtures/pdf/persian by xetex.pdf'));

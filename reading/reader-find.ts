@@ -14,6 +14,8 @@ import { findInPage, matchCount, pageText, type PageMatch, type PageText } from 
 import type { Piece } from './logical-text.ts';
 import { reader, type ReaderElements } from './reader-state.ts';
 
+const READ_AHEAD = 6;
+
 interface Found {
   page: number;
   match: PageMatch;
@@ -105,14 +107,18 @@ async function search(q: string): Promise<void> {
   // From the page shown onwards, then from the start: the nearest match comes first.
   const order = Array.from({ length: doc.numPages }, (_, i) => ((reader.pageNum - 1 + i) % doc.numPages) + 1);
   const byPage = new Map<number, PageMatch[]>();
-  for (const n of order) {
-    let t: PageText;
-    try {
-      t = await textOf(doc, n);
-    } catch {
-      continue;
-    }
+  // A few pages' texts are asked for ahead, so the worker is never idle between pages.
+  const ahead = new Map<number, Promise<PageText | null>>();
+  const ask = (i: number) => {
+    if (i < order.length && !ahead.has(i)) ahead.set(i, textOf(doc, order[i]).catch(() => null));
+  };
+  for (let i = 0; i < order.length; i++) {
+    const n = order[i];
+    for (let k = i; k < i + READ_AHEAD; k++) ask(k);
+    const t = await ahead.get(i)!;
+    ahead.delete(i);
     if (mine !== serial) return;
+    if (!t) continue;
     const found = findInPage(t, query);
     if (!found.length) continue;
     byPage.set(n, found);

@@ -233,15 +233,14 @@ async function openBytes(bytes: Uint8Array, from: OpenFrom): Promise<void> {
   let cancelled = false;
   let task: PDFDocumentLoadingTask | null = null;
   try {
-    // Read before pdf.js takes the bytes over.
-    const hash = await contentHash(bytes);
-    const kept = await isKept(hash).catch(() => false);
-    const place = kept ? await readPlace(hash).catch(() => undefined) : undefined;
-    if (serial !== reader.openSerial) return;
+    // The digest copies the bytes at once, before pdf.js takes them over; both then run together.
+    const hashing = contentHash(bytes);
     setProgress('Opening…');
     task = await openDocument(bytes);
     askPassword(task, from.name, () => (cancelled = true));
-    const doc = await task.promise;
+    const [doc, hash] = await Promise.all([task.promise, hashing]);
+    const kept = await isKept(hash).catch(() => false);
+    const place = kept ? await readPlace(hash).catch(() => undefined) : undefined;
     if (serial !== reader.openSerial) {
       void task.destroy();
       return;

@@ -110,7 +110,11 @@ async function search(q: string): Promise<void> {
   // A few pages' texts are asked for ahead, so the worker is never idle between pages.
   const ahead = new Map<number, Promise<PageText | null>>();
   const ask = (i: number) => {
-    if (i < order.length && !ahead.has(i)) ahead.set(i, textOf(doc, order[i]).catch(() => null));
+    if (i < order.length && !ahead.has(i))
+      ahead.set(
+        i,
+        textOf(doc, order[i]).catch(() => null),
+      );
   };
   for (let i = 0; i < order.length; i++) {
     const n = order[i];

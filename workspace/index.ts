@@ -33,3 +33,5 @@ export { downloadBlob } from './download.ts';
 export type { DownloadOutcome } from './download.ts';
 export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
+export { listDrafts, getDraft, putDraftIf, deleteDraft, onDraftsChanged } from './draft-store.ts';
+export type { DraftRecord, DraftAnnouncement, DraftWrite } from './draft-store.ts';

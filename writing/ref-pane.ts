@@ -19,6 +19,7 @@ import { writerRefs } from './writer-refs.ts';
 import { richNodes } from './fragments.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
 import { haystackOf, filterIndexes } from './paper-filter.ts';
+import { paperFilterFields } from './linked-cite.ts';
 
 const ROW_HEIGHT = 46;
 
@@ -120,7 +121,7 @@ function filterList(): void {
     return;
   }
   haystacks ??= papers.map((p) =>
-    haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })),
+    haystackOf(p, () => paperFilterFields(p)),
   );
   shownIdx = filterIndexes(haystacks, r.refSearch.value);
   if (!shownIdx.length) list.message('No matching papers.');

@@ -7,13 +7,22 @@ import { writerRefs } from './writer-refs.ts';
 import { insertIntoDraft, draftCaret, markDraftChanged } from './draft.ts';
 import { citationElement, citationBefore, citeWork, joinCitation } from './linked-cite.ts';
 
+// The space after a citation: a no-break one where nothing follows in its
+// block, which the engine would otherwise not show and would drop at the next key.
+function spaceAfter(el: Node): string {
+  for (let n = el.nextSibling; n; n = n.nextSibling) if ((n.textContent ?? '').trim() !== '' || n.nodeName === 'BR') return ' ';
+  return '\u00a0';
+}
+
 function placeCaretAfter(el: HTMLElement): void {
   const sel = window.getSelection();
   if (!sel) return;
   let next = el.nextSibling;
-  if (!(next && next.nodeType === Node.TEXT_NODE && (next as Text).data.startsWith(' '))) {
-    next = document.createTextNode(' ');
+  if (!(next && next.nodeType === Node.TEXT_NODE && /^[ \u00a0]/.test((next as Text).data))) {
+    next = document.createTextNode(spaceAfter(el));
     el.after(next);
+  } else if ((next as Text).data === ' ' && spaceAfter(next) === '\u00a0') {
+    (next as Text).data = '\u00a0';
   }
   sel.collapse(next, 1);
 }
@@ -23,6 +32,17 @@ function wantsSpaceBefore(at: Range): boolean {
   const c = at.startContainer;
   if (c.nodeType !== Node.TEXT_NODE || at.startOffset === 0) return false;
   return !/[\s(\u00a0]/.test((c as Text).data[at.startOffset - 1]);
+}
+
+// Whether nothing but white space follows `at` in its block.
+function atBlockEnd(editor: HTMLElement, at: Range): boolean {
+  let block: Node = at.endContainer;
+  while (block.parentNode && block.parentNode !== editor && !/^(P|H[1-6]|LI|DIV|BLOCKQUOTE|PRE|TD|TH)$/.test(block.nodeName))
+    block = block.parentNode;
+  const rest = document.createRange();
+  rest.setStart(at.endContainer, at.endOffset);
+  rest.setEnd(block, block.nodeType === Node.TEXT_NODE ? (block as Text).length : block.childNodes.length);
+  return rest.toString().trim() === '' && !rest.cloneContents().querySelector('br,img');
 }
 
 /** Cites `p` at `at` (else the draft's caret); true when the draft holds the citation. */
@@ -39,6 +59,6 @@ export function citePaper(p: Paper, at?: Range | null): boolean {
   }
   const frag = document.createDocumentFragment();
   if (caret && caret.collapsed && wantsSpaceBefore(caret)) frag.append(' ');
-  frag.append(citationElement([citeWork(p)]), ' ');
+  frag.append(citationElement([citeWork(p)]), caret && atBlockEnd(editor, caret) ? '\u00a0' : ' ');
   return insertIntoDraft(frag, caret);
 }

@@ -140,7 +140,9 @@ export async function saveDraftNow(): Promise<void> {
       failed = true;
       const why = storageFailureText(err);
       debugLog(`Draft save failed: ${why}`, 'err');
-      notice(`The draft was not saved: ${why}. Your text stays here; saving is tried again.`, [['Retry', () => void saveDraftNow()]]);
+      notice(`The draft was not saved: ${why}. Your text stays here; saving is tried again.`, [
+        ['Retry', () => void saveDraftNow()],
+      ]);
       schedule(RETRY_MS);
     } finally {
       saving = null;
@@ -153,9 +155,7 @@ export async function saveDraftNow(): Promise<void> {
 
 function showConflict(stored: DraftRecord | undefined): void {
   conflict = true;
-  const text = stored
-    ? 'This draft was changed in another window.'
-    : 'This draft was deleted in another window.';
+  const text = stored ? 'This draft was changed in another window.' : 'This draft was deleted in another window.';
   const actions: Array<[string, () => void]> = [['Keep mine as a copy', () => void keepAsCopy()]];
   if (stored) actions.unshift(['Load the newer text', () => void loadNewer()]);
   notice(text, actions);
@@ -300,7 +300,12 @@ export async function deleteCurrentDraft(): Promise<void> {
 export async function draftsForMenu(): Promise<Array<{ id: string; title: string; updated: number; current: boolean }>> {
   await saveDraftNow();
   const list = await listDrafts();
-  return list.map((d) => ({ id: d.id, title: d.name || d.title || 'Untitled draft', updated: d.updated, current: d.id === currentId }));
+  return list.map((d) => ({
+    id: d.id,
+    title: d.name || d.title || 'Untitled draft',
+    updated: d.updated,
+    current: d.id === currentId,
+  }));
 }
 
 /** Wires saving: after changes, on leaving the writer, and when the window is hidden or closed. */
@@ -322,8 +327,9 @@ export function wireDraftSaving(h: DraftHooks): void {
   addEventListener('pagehide', () => void saveDraftNow());
   onDraftsChanged((a) => {
     if (a.id !== currentId || conflict) return;
-    if (a.rev === null || a.rev !== baseRev) void getDraft(a.id).then((stored) => {
-      if (a.id === currentId && (stored?.rev ?? null) !== baseRev) showConflict(stored);
-    });
+    if (a.rev === null || a.rev !== baseRev)
+      void getDraft(a.id).then((stored) => {
+        if (a.id === currentId && (stored?.rev ?? null) !== baseRev) showConflict(stored);
+      });
   });
 }

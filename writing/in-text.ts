@@ -22,7 +22,24 @@ export function isWriterStyle(s: unknown): s is WriterStyle {
 }
 
 const INITIALS = /^(\p{Lu}\.?-?)+$/u;
-const PARTICLES = new Set(['van', 'von', 'der', 'den', 'de', 'del', 'della', 'da', 'di', 'du', 'la', 'le', 'bin', 'ibn', 'al', 'el']);
+const PARTICLES = new Set([
+  'van',
+  'von',
+  'der',
+  'den',
+  'de',
+  'del',
+  'della',
+  'da',
+  'di',
+  'du',
+  'la',
+  'le',
+  'bin',
+  'ibn',
+  'al',
+  'el',
+]);
 
 /** One author text (already split) as a name. */
 export function nameFromText(piece: string): CslName {

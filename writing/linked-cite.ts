@@ -47,7 +47,9 @@ export function citeWork(p: Paper, s: WriterStyle = style): CiteWork {
 
 /** Whether `n` is a linked citation. */
 export function isCitation(n: Node | null): n is HTMLElement {
-  return !!n && n.nodeType === Node.ELEMENT_NODE && (n as Element).classList.contains(CITE_CLASS) && (n as Element).tagName === 'SPAN';
+  return (
+    !!n && n.nodeType === Node.ELEMENT_NODE && (n as Element).classList.contains(CITE_CLASS) && (n as Element).tagName === 'SPAN'
+  );
 }
 
 function fillCitation(el: HTMLElement, works: readonly CiteWork[]): void {

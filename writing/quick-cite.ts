@@ -69,9 +69,7 @@ function drawShown(): void {
 }
 
 function buildHaystacks(): string[] {
-  haystacks ??= cache.map((p) =>
-    haystackOf(p, () => paperFilterFields(p)),
-  );
+  haystacks ??= cache.map((p) => haystackOf(p, () => paperFilterFields(p)));
   return haystacks;
 }
 

@@ -120,9 +120,7 @@ function filterList(): void {
     list.message('Library is empty.');
     return;
   }
-  haystacks ??= papers.map((p) =>
-    haystackOf(p, () => paperFilterFields(p)),
-  );
+  haystacks ??= papers.map((p) => haystackOf(p, () => paperFilterFields(p)));
   shownIdx = filterIndexes(haystacks, r.refSearch.value);
   if (!shownIdx.length) list.message('No matching papers.');
   else list.show(shownIdx.length);

@@ -180,7 +180,8 @@ function filterDropdown(): void {
     .slice(0, AT_ROWS)
     .map((i) => atPapers[i]);
   atActive = 0;
-  if (!atShown.length) d.replaceChildren(make('div', 'cite-empty small text-muted', atPapers.length ? 'No matching papers.' : 'Library is empty.'));
+  if (!atShown.length)
+    d.replaceChildren(make('div', 'cite-empty small text-muted', atPapers.length ? 'No matching papers.' : 'Library is empty.'));
   else d.replaceChildren(...atShown.map(dropdownOption));
   markActive();
 }
@@ -198,7 +199,12 @@ function dropdownOption(p: Paper): HTMLElement {
   opt.setAttribute('role', 'option');
   opt.append(make('b', '', Array.from(fieldText(p.title)).slice(0, 40).join('')));
   const meta = make('div', 'cite-option-meta small');
-  meta.append(...paperTexts([fieldText(p.author), fieldText(p.year)].filter((t) => t !== ''), ' • '));
+  meta.append(
+    ...paperTexts(
+      [fieldText(p.author), fieldText(p.year)].filter((t) => t !== ''),
+      ' • ',
+    ),
+  );
   opt.append(meta);
   opt.dir = 'auto';
   // Choosing must not take the caret from the draft.

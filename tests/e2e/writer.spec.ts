@@ -31,7 +31,9 @@ function storedDrafts(page: Page): Promise<string[]> {
           if (!db.objectStoreNames.contains('drafts')) return resolve([]);
           const all = db.transaction('drafts').objectStore('drafts').getAll();
           all.onsuccess = () =>
-            resolve((all.result as Array<{ title: string; updated: number }>).sort((a, b) => b.updated - a.updated).map((d) => d.title));
+            resolve(
+              (all.result as Array<{ title: string; updated: number }>).sort((a, b) => b.updated - a.updated).map((d) => d.title),
+            );
         };
       }),
   );
@@ -148,7 +150,11 @@ test('"@" narrows as the user types; Enter cites, a second choice right after jo
   tid,
 }) => {
   await openApp(page, tid);
-  await seed(page, [SMITH, DOE, { id: 'S2-c', title: 'Übersicht', author: 'Aisha Müller, Aisha Ivanova, Anna Chen', year: 2006 }]);
+  await seed(page, [
+    SMITH,
+    DOE,
+    { id: 'S2-c', title: 'Übersicht', author: 'Aisha Müller, Aisha Ivanova, Anna Chen', year: 2006 },
+  ]);
   await openWriter(page);
   await typeDraft(page, 'As shown ');
   await page.keyboard.type('@mull');
@@ -404,7 +410,9 @@ test('each paragraph takes its own direction; Persian paragraphs take the Persia
   const paras = editor(page).locator('p');
   await expect(paras).toHaveCount(3);
   const look = () =>
-    paras.evaluateAll((ps) => ps.map((p) => `${getComputedStyle(p).direction} ${/^\W*Vazirmatn/.test(getComputedStyle(p).fontFamily)}`));
+    paras.evaluateAll((ps) =>
+      ps.map((p) => `${getComputedStyle(p).direction} ${/^\W*Vazirmatn/.test(getComputedStyle(p).fontFamily)}`),
+    );
   await expect.poll(look).toEqual(['ltr false', 'rtl true', 'ltr false']);
   await expect(editor(page)).not.toHaveClass(/rtl-text/);
   // A zero-width no-break space alone turns nothing.
@@ -649,7 +657,9 @@ test('closing: a saved draft closes at once; one whose save failed says so and a
     };
   });
   await page.keyboard.type(' and more');
-  await expect(page.locator('#view-writer [data-part="notice"]')).toContainText('The draft was not saved: the library could not be written — the disk may be full');
+  await expect(page.locator('#view-writer [data-part="notice"]')).toContainText(
+    'The draft was not saved: the library could not be written — the disk may be full',
+  );
   await expect(editor(page)).toHaveText('Saved words and more');
   const dialog = page.waitForEvent('dialog');
   await page.close({ runBeforeUnload: true });

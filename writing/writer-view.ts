@@ -33,6 +33,7 @@ import { mostlyPersian, firstStrongDir, wordCount, referencesHeading, isWriterSt
 import { restyleCitations, setWriterStyleValue } from './linked-cite.ts';
 import { referenceSection, referenceListElement } from './reference-list.ts';
 import { wirePaneGrips } from './pane-grips.ts';
+import { exportLatex } from './latex-export.ts';
 import {
   wireDraftSaving,
   draftSaveFailed,
@@ -526,6 +527,7 @@ export function wireWriterView(toggleWriterMode: () => void, showPapers: () => v
   r.view.querySelector('[data-act="split"]')?.addEventListener('click', () => toggleWriterMode());
   r.view.querySelector('[data-act="export"]')?.addEventListener('click', () => void exportDoc());
   r.view.querySelector('[data-act="papers"]')?.addEventListener('click', () => showPapers());
+  r.view.querySelector('[data-act="latex"]')?.addEventListener('click', () => void exportLatex());
   r.view.querySelector('[data-act="reflist"]')?.addEventListener('click', () => void insertReferenceList());
   r.style.addEventListener('change', () => {
     if (isWriterStyle(r.style.value)) void setWriterStyle(r.style.value);

@@ -1,6 +1,12 @@
 // Stored drafts and the reference list in the paper: a draft survives a
 // reload whole, the drafts menu manages several, two windows on one draft
-// never lose text, and the reference list follows the citations and the style.
+// never lose text, the reference list follows the citations and the style,
+// and the LaTeX export holds what BibTeX reads.
+import { spawnSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import JSZip from 'jszip';
 import type { Page } from '@playwright/test';
 import { test, expect, openApp } from './helpers.ts';
 
@@ -241,4 +247,59 @@ test('reference list: inserted in APA, follows a removed citation, the switch to
   await expect(editor(page).locator('span.cite').last()).toHaveText('(بهرامی ۱۳۹۸؛ رضایی ۱۴۰۰)');
   await expect(editor(page).locator('section[data-ref-list] h2')).toHaveText('مراجع');
   await expect(refEntries(page)).toHaveText([/^مینا بهرامی/, /^علی رضایی/, /^Aisha Müller/, /^Zhou/]);
+});
+
+test('Export LaTeX: a .zip with the .tex (\\cite for every linked citation, XePersian for Persian) and a .bib BibTeX reads', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  await seed(page, [...PAPERS, { id: 'S2-x', title: 'Costs: 50% & more_{x}', author: 'Doe', year: 2019, timestamp: 9 }]);
+  await openWriter(page);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('Intro');
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.locator('#view-writer [data-cmd="formatBlock"][data-value="H2"]').click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('Costs grew 50% ');
+  await cite(page, 'costs');
+  await cite(page, 'zebra');
+  await page.keyboard.press('Enter');
+  await page.keyboard.insertText('این یک پاراگراف فارسی است ');
+  await cite(page, '1400');
+  await page.locator('#view-writer [data-act="reflist"]').click();
+  await expect(refEntries(page)).toHaveCount(3);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="latex"]').click()]);
+  expect(download.suggestedFilename()).toBe('Lumeo_Doc.zip');
+  await expect(toast(page)).toHaveText('LaTeX exported to Lumeo_Doc.zip');
+  const zip = await JSZip.loadAsync(await readFile((await download.path())!));
+  expect(Object.keys(zip.files).sort()).toEqual(['paper.tex', 'references.bib']);
+  const tex = await zip.file('paper.tex')!.async('string');
+  const bib = await zip.file('references.bib')!.async('string');
+  expect(tex).toContain('\\usepackage{xepersian}');
+  expect(tex).toContain('\\begin{latin}\n\\section*{Intro}\n\\end{latin}');
+  expect(tex).toContain('Costs grew 50\\% \\cite{S2x,S2z}');
+  expect(tex).toContain('این یک پاراگراف فارسی است \\cite{SIMr}');
+  // The reference list is BibTeX's to make.
+  expect(tex).not.toContain('References');
+  expect(tex).toContain('\\bibliography{references}');
+
+  // BibTeX itself reads the .bib and finds every cited key.
+  const dir = await mkdtemp(path.join(tmpdir(), 'lumeo-bib-'));
+  try {
+    await writeFile(path.join(dir, 'references.bib'), bib);
+    await writeFile(
+      path.join(dir, 'paper.aux'),
+      '\\citation{S2x}\n\\citation{S2z}\n\\citation{SIMr}\n\\bibstyle{apalike}\n\\bibdata{references}\n',
+    );
+    const run = spawnSync('bibtex', ['paper'], { cwd: dir, encoding: 'utf8' });
+    expect(run.status, run.stdout + run.stderr).toBe(0);
+    const bbl = await readFile(path.join(dir, 'paper.bbl'), 'utf8');
+    for (const key of ['S2x', 'S2z', 'SIMr']) expect(bbl).toContain(`{${key}}`);
+    expect(bbl).toContain('رضایی');
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 });

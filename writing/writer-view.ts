@@ -34,6 +34,7 @@ import { restyleCitations, setWriterStyleValue } from './linked-cite.ts';
 import { referenceSection, referenceListElement } from './reference-list.ts';
 import { wirePaneGrips } from './pane-grips.ts';
 import { exportLatex } from './latex-export.ts';
+import { exportDocx } from './docx-export.ts';
 import {
   wireDraftSaving,
   draftSaveFailed,
@@ -527,6 +528,7 @@ export function wireWriterView(toggleWriterMode: () => void, showPapers: () => v
   r.view.querySelector('[data-act="split"]')?.addEventListener('click', () => toggleWriterMode());
   r.view.querySelector('[data-act="export"]')?.addEventListener('click', () => void exportDoc());
   r.view.querySelector('[data-act="papers"]')?.addEventListener('click', () => showPapers());
+  r.view.querySelector('[data-act="docx"]')?.addEventListener('click', () => void exportDocx());
   r.view.querySelector('[data-act="latex"]')?.addEventListener('click', () => void exportLatex());
   r.view.querySelector('[data-act="reflist"]')?.addEventListener('click', () => void insertReferenceList());
   r.style.addEventListener('change', () => {

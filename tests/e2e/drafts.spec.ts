@@ -303,3 +303,42 @@ test('Export LaTeX: a .zip with the .tex (\\cite for every linked citation, XePe
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+test('Export .DOCX: an Office Open XML document with headings, emphasis, a right-to-left Persian paragraph and the reference list', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  await seed(page, PAPERS);
+  await openWriter(page);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('Findings');
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.locator('#view-writer [data-cmd="formatBlock"][data-value="H2"]').click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('Plain and ');
+  await page.locator('#view-writer [data-cmd="bold"]').click();
+  await page.keyboard.type('bold');
+  await page.locator('#view-writer [data-cmd="bold"]').click();
+  await page.keyboard.type(' words ');
+  await cite(page, 'zebra');
+  await page.keyboard.press('Enter');
+  await page.keyboard.insertText('این پاراگراف فارسی است');
+  await page.locator('#view-writer [data-act="reflist"]').click();
+  await expect(refEntries(page)).toHaveCount(1);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="docx"]').click()]);
+  expect(download.suggestedFilename()).toBe('Lumeo_Doc.docx');
+  await expect(toast(page)).toHaveText('Draft exported to Lumeo_Doc.docx');
+  const zip = await JSZip.loadAsync(await readFile((await download.path())!));
+  const xml = await zip.file('word/document.xml')!.async('string');
+  const paras = xml.split('<w:p>').slice(1);
+  const para = (text: string) => paras.find((p) => p.includes(text)) ?? '';
+  expect(para('Findings')).toContain('<w:pStyle w:val="Heading2"/>');
+  expect(para('bold')).toMatch(/<w:b\/>.*<w:t xml:space="preserve">bold<\/w:t>/);
+  expect(para('(Zhou, 2001)')).not.toContain('<w:bidi/>');
+  expect(para('این پاراگراف فارسی است')).toContain('<w:bidi/>');
+  expect(para('این پاراگراف فارسی است')).toContain('<w:rtl/>');
+  expect(para('Zhou (2001). Zebra crossings.')).toContain('Roads');
+});

@@ -41,17 +41,30 @@ test('drafts: the draft is back after the host is killed, citations and referenc
     const dropdown = app.driver.findElement(By.css('#view-writer [data-part="dropdown"]'));
     await app.driver.wait(until.elementIsVisible(dropdown), WAIT);
     await editor.sendKeys('atten');
-    await eventually('one option for "atten"', () => dropdown.findElements(By.css('.cite-option')), (o) => o.length === 1);
+    await eventually(
+      'one option for "atten"',
+      () => dropdown.findElements(By.css('.cite-option')),
+      (o) => o.length === 1,
+    );
     await editor.sendKeys(Key.ENTER);
-    await eventually('the citation', () => draftText(app.driver), (t) => t.startsWith('Half a paper so far (Smith & Jones, 2020)'));
+    await eventually(
+      'the citation',
+      () => draftText(app.driver),
+      (t) => t.startsWith('Half a paper so far (Smith & Jones, 2020)'),
+    );
     await editor.sendKeys('and more words');
     await app.driver.findElement(By.css('#view-writer [data-act="reflist"]')).click();
     await eventually(
       'the reference list',
-      () => app.driver.executeScript<string>(`return document.querySelector('${EDITOR} section[data-ref-list]')?.textContent ?? '';`),
+      () =>
+        app.driver.executeScript<string>(`return document.querySelector('${EDITOR} section[data-ref-list]')?.textContent ?? '';`),
       (t) => t.includes('Ann Smith & Bo Jones (2020). Attention. NeurIPS.'),
     );
-    await eventually('the draft stored', () => storedHtml(app.driver), (h) => h.includes('and more words') && h.includes('data-ref-list'));
+    await eventually(
+      'the draft stored',
+      () => storedHtml(app.driver),
+      (h) => h.includes('and more words') && h.includes('data-ref-list'),
+    );
 
     const pid = app.hostPid();
     assert.ok(pid, 'host process found');
@@ -60,7 +73,11 @@ test('drafts: the draft is back after the host is killed, citations and referenc
 
     app = await startApp('drafts', profile);
     await app.driver.findElement(By.css('#nav-writer')).click();
-    const text = await eventually('the draft back', () => draftText(app.driver), (t) => t.includes('and more words'));
+    const text = await eventually(
+      'the draft back',
+      () => draftText(app.driver),
+      (t) => t.includes('and more words'),
+    );
     assert.match(text, /^Half a paper so far \(Smith & Jones, 2020\) ?and more words/);
     const cite = await app.driver.findElement(By.css(`${EDITOR} span.cite`));
     assert.equal(await cite.getAttribute('contenteditable'), 'false');
@@ -73,7 +90,11 @@ test('drafts: the draft is back after the host is killed, citations and referenc
     // Writing goes on where it was.
     const ed = await app.driver.findElement(By.css(EDITOR));
     await ed.sendKeys(Key.chord(Key.CONTROL, Key.HOME), 'Title. ');
-    await eventually('typing goes on', () => draftText(app.driver), (t) => t.startsWith('Title. Half a paper'));
+    await eventually(
+      'typing goes on',
+      () => draftText(app.driver),
+      (t) => t.startsWith('Title. Half a paper'),
+    );
   } finally {
     await app.quit();
     removeProfile(profile);

@@ -272,9 +272,23 @@ function onDropdownKey(e: KeyboardEvent): void {
 
 const LIST_KEYS = new Set(['ArrowDown', 'ArrowUp', 'Enter', 'Escape']);
 
+// The direction rule for the block being typed in (a whole pass costs a walk of the draft per key).
+function directCaretBlock(editor: HTMLElement): void {
+  const node = window.getSelection()?.focusNode ?? null;
+  const el = node && (node.nodeType === Node.ELEMENT_NODE ? (node as Element) : node.parentElement);
+  const block = el?.closest<HTMLElement>(DIR_BLOCKS);
+  if (block && editor.contains(block) && block !== editor) {
+    if (!block.hasAttribute('dir')) block.dir = 'auto';
+  } else handleBiDi(editor);
+}
+
 function onInput(e: Event): void {
   markDraftChanged();
-  handleBiDi(e.currentTarget as HTMLElement);
+  const ie0 = e as InputEvent;
+  // Typing touches one block; anything else (a paste, a deletion across blocks) may make several.
+  if (ie0.inputType === 'insertText' || ie0.inputType === 'insertCompositionText')
+    directCaretBlock(e.currentTarget as HTMLElement);
+  else handleBiDi(e.currentTarget as HTMLElement);
   const ie = e as InputEvent;
   // Left alone while a composition runs, whose text the engine is still placing.
   if (!ie.isComposing) dropEmptyCitations(e.currentTarget as HTMLElement);

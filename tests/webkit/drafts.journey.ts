@@ -87,9 +87,15 @@ test('drafts: the draft is back after the host is killed, citations and referenc
       () => app.driver.findElement(By.css('#view-writer [data-part="ref-content"]')).getText(),
       (t) => t.includes('Attention'),
     );
-    // Writing goes on where it was.
-    const ed = await app.driver.findElement(By.css(EDITOR));
-    await ed.sendKeys(Key.chord(Key.CONTROL, Key.HOME), 'Title. ');
+    // Writing goes on: the caret at the draft's start, then real keys.
+    await app.driver.executeScript(
+      `const ed = document.querySelector(arguments[0]);
+       ed.focus();
+       const t = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT).nextNode();
+       window.getSelection().collapse(t, 0);`,
+      EDITOR,
+    );
+    await app.driver.actions().sendKeys('Title. ').perform();
     await eventually(
       'typing goes on',
       () => draftText(app.driver),

@@ -137,8 +137,9 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
     );
     await toastSays(driver, 'Draft exported to Lumeo_Doc.doc');
     assert.match(doc, /dir="rtl">سلام دنیا/);
+    const plain = doc.replace(/<[^>]+>/g, '');
     for (const part of ['Trans', 'changed translation', '(Smith, 2020)', '(Doe, 1999)', 'سلام دنیا'])
-      assert.ok(doc.includes(part), `the document holds ${part}`);
+      assert.ok(plain.includes(part), `the document holds ${part}`);
 
     // The whole draft selected and deleted: what the engine leaves behind cites nothing.
     await editor.click();

@@ -35,3 +35,16 @@ export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
 export { listDrafts, getDraft, putDraftIf, deleteDraft, onDraftsChanged } from './draft-store.ts';
 export type { DraftRecord, DraftAnnouncement, DraftWrite } from './draft-store.ts';
+export {
+  NO_YEAR,
+  splitAuthors,
+  isLiteralName,
+  nameText,
+  familyName,
+  nameSortKey,
+  structuredNames,
+  paperNames,
+  authorText,
+  yearText,
+  shownYear,
+} from './names.ts';

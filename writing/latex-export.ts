@@ -4,10 +4,10 @@
 // BibTeX; headings, emphasis, lists and block quotes keep their form.
 
 import JSZip from 'jszip';
-import { readPapersByIds, downloadBlob, showToast, debugLog, fieldText, type Paper } from '../workspace/index.ts';
+import { readPapersByIds, downloadBlob, showToast, debugLog, type Paper } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { citedIds } from './cited.ts';
-import { bibKeys, bibEntry } from './citation-styles.ts';
+import { bibKeys, bibEntry, refFields } from './citation-styles.ts';
 import { texEscape, texDocument } from './latex.ts';
 import { firstStrongDir } from './in-text.ts';
 import { writerStyle, CITE_CLASS } from './linked-cite.ts';
@@ -132,14 +132,7 @@ export async function latexFiles(editor: HTMLElement): Promise<{ tex: string; bi
   );
   const body = blocks(editor, { keys, persian }).join('\n\n');
   const tex = texDocument(body, { persian, style: writerStyle(), bibName: 'references', hasCitations: papers.length > 0 });
-  const bib = papers
-    .map((p, i) =>
-      bibEntry(
-        { id: p.id, author: fieldText(p.author), title: fieldText(p.title), venue: fieldText(p.venue), year: fieldText(p.year) },
-        keyList[i],
-      ),
-    )
-    .join('\n\n');
+  const bib = papers.map((p, i) => bibEntry(refFields(p), keyList[i])).join('\n\n');
   return { tex, bib: bib ? `${bib}\n` : '' };
 }
 

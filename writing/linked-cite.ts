@@ -9,7 +9,7 @@
 // The texts are made from the Paper's names and year in the writer's style
 // and made again when the style changes or a Paper is edited.
 
-import { make, fieldText, readPapersByIds, type Paper } from '../workspace/index.ts';
+import { make, fieldText, readPapersByIds, structuredNames, yearText, type Paper } from '../workspace/index.ts';
 import { namesOf, inTextPart, persianNames, groupSeparator, type WriterStyle } from './in-text.ts';
 import type { FilterFields } from './paper-filter.ts';
 
@@ -34,15 +34,19 @@ export interface CiteWork {
   persian: boolean;
 }
 
-/** The names a Paper is cited by. */
+/**
+ * The names a Paper is cited by: its record's names (authors, else editors)
+ * when it has them; else its author text split by the one rule, each piece
+ * read as a person, so "Aisha Müller" is cited by the family name "Müller".
+ */
 export function paperNames(p: Paper): ReturnType<typeof namesOf> {
-  return namesOf(p.csl?.author, fieldText(p.author));
+  return namesOf(structuredNames(p), fieldText(p.author));
 }
 
 /** A Paper's work in a citation, in style `s`. */
 export function citeWork(p: Paper, s: WriterStyle = style): CiteWork {
   const names = paperNames(p);
-  return { id: p.id, text: inTextPart(names, fieldText(p.year), s, fieldText(p.title)), persian: persianNames(names) };
+  return { id: p.id, text: inTextPart(names, yearText(p.year), s, fieldText(p.title)), persian: persianNames(names) };
 }
 
 /** Whether `n` is a linked citation. */

@@ -6,7 +6,7 @@
 // references in reference-list order, then the author–year citations typed
 // by hand that no cited Paper accounts for, as stubs.
 
-import { readPapersByIds, fieldText, make, paperText } from '../workspace/index.ts';
+import { readPapersByIds, fieldText, make, paperText, yearText } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { scanCitations, patternEntry, type BibEntry } from './live-bib.ts';
 import { citationText } from './citation-text.ts';
@@ -92,7 +92,7 @@ export async function updateLiveBib(): Promise<void> {
   const style = writerStyle();
   const refs = sortedPapers(papers, persianPaper).map((p) => referenceOf(p, style));
   // Typed author–year citations that no cited Paper accounts for give stubs.
-  const accounted = new Set(papers.map((p) => citationText(fieldText(p.author), fieldText(p.year))));
+  const accounted = new Set(papers.map((p) => citationText(fieldText(p.author), yearText(p.year))));
   const stubs = new Map<string, BibEntry>();
   for (const c of scanCitations(typed)) {
     if (accounted.has(citationText(c.name, c.year))) continue;

@@ -4,8 +4,8 @@
 // it never counts as a citation itself; every run of the live bibliography
 // makes it again when what it would show has changed.
 
-import { make, fieldText, type Paper } from '../workspace/index.ts';
-import { referenceSegments, type Segment } from './citation-styles.ts';
+import { make, fieldText, yearText, type Paper } from '../workspace/index.ts';
+import { referenceSegments, refFields, type Segment } from './citation-styles.ts';
 import { sortReferences, referencesHeading, type WriterStyle } from './in-text.ts';
 import { paperNames } from './linked-cite.ts';
 
@@ -13,15 +13,12 @@ export const REF_LIST_ATTR = 'data-ref-list';
 
 /** A Paper's reference in the writer's style, as segments. */
 export function referenceOf(p: Paper, style: WriterStyle): Segment[] {
-  return referenceSegments(
-    { id: p.id, author: fieldText(p.author), title: fieldText(p.title), venue: fieldText(p.venue), year: fieldText(p.year) },
-    style,
-  );
+  return referenceSegments(refFields(p), style);
 }
 
 /** The cited Papers in reference-list order. */
 export function sortedPapers(papers: readonly Paper[], persianFirst: boolean): Paper[] {
-  const rows = papers.map((p) => ({ p, names: paperNames(p), year: fieldText(p.year), title: fieldText(p.title) }));
+  const rows = papers.map((p) => ({ p, names: paperNames(p), year: yearText(p.year), title: fieldText(p.title) }));
   return sortReferences(rows, persianFirst).map((r) => r.p);
 }
 

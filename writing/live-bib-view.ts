@@ -6,16 +6,24 @@
 // references in reference-list order, then the author–year citations typed
 // by hand that no cited Paper accounts for, as stubs.
 
-import { readPapersByIds, fieldText, make, paperText, yearText } from '../workspace/index.ts';
+import { readPapersByIds, fieldText, make, yearText } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
 import { scanCitations, patternEntry, type BibEntry } from './live-bib.ts';
 import { citationText } from './citation-text.ts';
 import { citedIds } from './cited.ts';
 import { mostlyPersian } from './in-text.ts';
 import { writerStyle, CITE_CLASS } from './linked-cite.ts';
-import { referenceOf, sortedPapers, referenceSection, syncReferenceSection, REF_LIST_ATTR } from './reference-list.ts';
+import {
+  referenceOf,
+  referenceNodes,
+  referenceKey,
+  sortedPapers,
+  referenceSection,
+  syncReferenceSection,
+  REF_LIST_ATTR,
+  type Reference,
+} from './reference-list.ts';
 import { markDraftChanged } from './draft.ts';
-import type { Segment } from './citation-styles.ts';
 
 const BLOCK = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|DIV|DL|DD|DT|FIGURE|FOOTER|H[1-6]|HEADER|HR|LI|OL|P|PRE|SECTION|TABLE|TR|UL)$/;
 
@@ -59,14 +67,12 @@ function stubLine(e: BibEntry): HTMLElement {
   return make('div', 'live-bib-entry', e.parts[0]);
 }
 
-function referenceLine(segs: readonly Segment[]): HTMLElement {
+function referenceLine(r: Reference): HTMLElement {
   const line = make('div', 'live-bib-entry');
   line.dir = 'auto';
-  line.append(...segs.map((s) => (s.italic ? make('i', '', s.text) : paperText(s.text))));
+  line.append(...referenceNodes(r));
   return line;
 }
-
-const segKey = (segs: readonly Segment[]) => segs.map((s) => (s.italic ? `<i>${s.text}</i>` : s.text)).join('');
 
 let pending: ReturnType<typeof setTimeout> | null = null;
 
@@ -102,7 +108,7 @@ export async function updateLiveBib(): Promise<void> {
   const stubList = [...stubs.values()].sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
   const section = referenceSection(r.editor);
   if (section && syncReferenceSection(section, persianPaper, refs)) markDraftChanged();
-  const key = [style, ...refs.map(segKey), ...stubList.map((e) => e.key)].join('\u0000');
+  const key = [style, ...refs.map(referenceKey), ...stubList.map((e) => e.key)].join('\u0000');
   if (key === drawnKey) return;
   drawnKey = key;
   if (!refs.length && !stubList.length) r.bibList.replaceChildren(make('div', 'small text-muted', 'No citations detected yet.'));

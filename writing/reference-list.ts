@@ -4,16 +4,36 @@
 // it never counts as a citation itself; every run of the live bibliography
 // makes it again when what it would show has changed.
 
-import { make, fieldText, yearText, type Paper } from '../workspace/index.ts';
-import { referenceSegments, refFields, type Segment } from './citation-styles.ts';
+import { make, fieldText, yearText, paperText, type Paper } from '../workspace/index.ts';
+import { referenceSegments, refFields, refNames, paperRuns, type Segment } from './citation-styles.ts';
 import { sortReferences, referencesHeading, type WriterStyle } from './in-text.ts';
 import { paperNames } from './linked-cite.ts';
 
 export const REF_LIST_ATTR = 'data-ref-list';
 
-/** A Paper's reference in the writer's style, as segments. */
-export function referenceOf(p: Paper, style: WriterStyle): Segment[] {
-  return referenceSegments(refFields(p), style);
+/** A reference: its segments, and the Paper's own words in it (title, venue, names), each drawn isolated. */
+export interface Reference {
+  segs: Segment[];
+  own: string[];
+}
+
+/** A Paper's reference in the writer's style. */
+export function referenceOf(p: Paper, style: WriterStyle): Reference {
+  const f = refFields(p);
+  return { segs: referenceSegments(f, style), own: [f.title, f.venue, ...refNames(f)] };
+}
+
+/**
+ * A reference as nodes: italic runs in <i>, the Paper's own words each in a
+ * bidi-isolated span, so a direction control in one reorders nothing after it.
+ */
+export function referenceNodes(r: Reference): Array<Node | string> {
+  const out: Array<Node | string> = [];
+  for (const s of r.segs) {
+    if (s.italic) out.push(make('i', '', s.text));
+    else for (const run of paperRuns(s.text, r.own)) out.push(run.paper ? paperText(run.text) : run.text);
+  }
+  return out;
 }
 
 /** The cited Papers in reference-list order. */
@@ -27,16 +47,17 @@ export function referenceSection(editor: HTMLElement): HTMLElement | null {
   return editor.querySelector<HTMLElement>(`section[${REF_LIST_ATTR}]`);
 }
 
-function segmentNodes(segs: readonly Segment[]): Array<Node | string> {
-  return segs.map((s) => (s.italic ? make('i', '', s.text) : s.text));
+/** A reference's identity: its text with the italic runs marked. */
+export function referenceKey(r: Reference): string {
+  return r.segs.map((s) => (s.italic ? `<i>${s.text}</i>` : s.text)).join('');
 }
 
-function sectionKey(heading: string, refs: readonly Segment[][]): string {
-  return [heading, ...refs.map((r) => r.map((s) => (s.italic ? `<i>${s.text}</i>` : s.text)).join(''))].join('\u0000');
+function sectionKey(heading: string, refs: readonly Reference[]): string {
+  return [heading, ...refs.map(referenceKey)].join('\u0000');
 }
 
 /** A new reference list section. */
-export function referenceListElement(heading: string, refs: readonly Segment[][]): HTMLElement {
+export function referenceListElement(heading: string, refs: readonly Reference[]): HTMLElement {
   const section = make('section', 'ref-list-section');
   section.setAttribute(REF_LIST_ATTR, '');
   section.contentEditable = 'false';
@@ -44,13 +65,13 @@ export function referenceListElement(heading: string, refs: readonly Segment[][]
   return section;
 }
 
-function fillSection(section: HTMLElement, heading: string, refs: readonly Segment[][]): void {
+function fillSection(section: HTMLElement, heading: string, refs: readonly Reference[]): void {
   const h = make('h2', '', heading);
   h.dir = 'auto';
-  const entries = refs.map((segs) => {
+  const entries = refs.map((r) => {
     const p = make('p', 'ref-entry');
     p.dir = 'auto';
-    p.append(...segmentNodes(segs));
+    p.append(...referenceNodes(r));
     return p;
   });
   if (!entries.length) entries.push(make('p', 'ref-entry ref-empty', '—'));
@@ -59,7 +80,7 @@ function fillSection(section: HTMLElement, heading: string, refs: readonly Segme
 }
 
 /** Brings the draft's reference list up to date; true when it changed. */
-export function syncReferenceSection(section: HTMLElement, persianPaper: boolean, refs: readonly Segment[][]): boolean {
+export function syncReferenceSection(section: HTMLElement, persianPaper: boolean, refs: readonly Reference[]): boolean {
   const heading = referencesHeading(persianPaper);
   if (section.contentEditable !== 'false') section.contentEditable = 'false';
   if (section.dataset.key === sectionKey(heading, refs)) return false;

@@ -340,5 +340,5 @@ test('Export .DOCX: an Office Open XML document with headings, emphasis, a right
   expect(para('(Zhou, 2001)')).not.toContain('<w:bidi/>');
   expect(para('این پاراگراف فارسی است')).toContain('<w:bidi/>');
   expect(para('این پاراگراف فارسی است')).toContain('<w:rtl/>');
-  expect(para('Zhou (2001). Zebra crossings.')).toContain('Roads');
+  expect(para('Zebra crossings')).toContain('Roads');
 });

@@ -36,6 +36,8 @@ export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
 export { readReviewLog, recordImport, recordDedupe, noteReadingFrom } from './review-log.ts';
 export type { ReviewLog, ImportEntry, DedupeEntry } from './review-log.ts';
+export { listDrafts, getDraft, putDraftIf, deleteDraft, onDraftsChanged } from './draft-store.ts';
+export type { DraftRecord, DraftAnnouncement, DraftWrite } from './draft-store.ts';
 export {
   NO_YEAR,
   splitAuthors,

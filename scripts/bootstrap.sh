@@ -17,6 +17,9 @@ PACKAGES=(
   chromium
   # bibtex, which reads the exported BibTeX in a unit test
   texlive-binaries texlive-base
+  # the writer's exports opened by the real tools in the tests: LibreOffice converts the
+  # .docx to PDF, XeLaTeX (with XePersian and a Persian font) compiles the .tex, pdftotext reads both
+  libreoffice-writer-nogui texlive-xetex texlive-lang-arabic fonts-farsiweb poppler-utils
   # the Debian package (make package): building it, validating its metadata and checking it
   dpkg-dev lintian desktop-file-utils appstream
 )

@@ -24,4 +24,11 @@ test('LaTeX document: XePersian only for Persian drafts, the bibliography only w
   // XePersian comes after every other package.
   assert.ok(fa.indexOf('\\usepackage{xepersian}') > fa.lastIndexOf('\\usepackage{graphicx}'));
   assert.doesNotMatch(fa, /bibliography/);
+  // A Persian font is always set (XePersian stops without one): the preferred where installed, else a fallback.
+  assert.ok(
+    fa.includes(
+      '\\IfFontExistsTF{Vazirmatn}{\\settextfont{Vazirmatn}}{\\IfFontExistsTF{Nazli}{\\settextfont{Nazli}}' +
+        '{\\IfFontExistsTF{Amiri}{\\settextfont{Amiri}}{\\settextfont{DejaVu Sans}}}}\n',
+    ),
+  );
 });

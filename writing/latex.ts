@@ -18,6 +18,9 @@ const TEX_ESCAPES: Record<string, string> = {
   '~': '\\textasciitilde{}',
 };
 
+/** Persian fonts for XePersian, the preferred first. */
+const PERSIAN_FONTS = ['Vazirmatn', 'Nazli', 'Amiri', 'DejaVu Sans'];
+
 /** `s` as LaTeX text: every character that means something to TeX escaped, white space runs as one space. */
 export function texEscape(s: string): string {
   return s.replace(/[\\{}$&#^_%~]/g, (c) => TEX_ESCAPES[c]).replace(/[\s\u00a0]+/g, ' ');
@@ -40,11 +43,15 @@ export function texDocument(
     '\\usepackage[normalem]{ulem}',
     '\\usepackage{graphicx}',
   ];
-  // XePersian is loaded last, as it asks; it needs a Persian font, Vazirmatn when the system has it.
+  // XePersian is loaded last, as it asks. It stops at \\begin{document} unless a Persian font is set:
+  // the first of these the system has, DejaVu Sans (with Arabic letters, in every TeX set-up) last.
   if (opts.persian)
     pre.push(
       '\\usepackage{xepersian}',
-      '\\IfFontExistsTF{Vazirmatn}{\\settextfont{Vazirmatn}}{}',
+      PERSIAN_FONTS.slice(0, -1).reduceRight(
+        (rest, font) => `\\IfFontExistsTF{${font}}{\\settextfont{${font}}}{${rest}}`,
+        `\\settextfont{${PERSIAN_FONTS[PERSIAN_FONTS.length - 1]}}`,
+      ),
       '\\setlatintextfont{Latin Modern Roman}',
     );
   const end = opts.hasCitations ? [`\\bibliographystyle{${bibStyleFor(opts.style)}}`, `\\bibliography{${opts.bibName}}`] : [];

@@ -226,6 +226,9 @@ export function cslRecord(item: CslItem, format: ReferenceFormat): CslRecord {
       if (t) out[k] = t;
     } else out[k] = v;
   }
+  // A RIS ID or a CSL-JSON id is the entry's key as much as a BibTeX key is.
+  const key = entryKey(item);
+  if (key && !out['citation-key'] && !key.startsWith(MADE_KEY_PREFIX)) out['citation-key'] = key;
   if (out.DOI) out.DOI = bareDoi(out.DOI) || undefined;
   if (!out.DOI) delete out.DOI;
   return out;

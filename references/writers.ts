@@ -241,7 +241,7 @@ const IN_JOURNAL = new Set(['article', 'article-journal', 'article-magazine', 'a
 
 function bibType(rec: CslRecord): string {
   const type = text(rec.type);
-  if (type === 'thesis' && /master|\bm\.?\s?a\b|\bm\.?\s?sc\b/i.test(text(rec.genre))) return 'mastersthesis';
+  if (type === 'thesis' && /master|mathesis|\bm\.?\s?a\b|\bm\.?\s?sc\b/i.test(text(rec.genre))) return 'mastersthesis';
   if (type === 'chapter' && !text(rec['container-title'])) return 'inbook';
   return BIB_TYPES[type] ?? 'misc';
 }
@@ -316,7 +316,7 @@ const RIS_TYPES: Record<string, string> = {
   'article-newspaper': 'NEWS',
   book: 'BOOK',
   chapter: 'CHAP',
-  'paper-conference': 'CPAPER',
+  'paper-conference': 'CONF',
   thesis: 'THES',
   report: 'RPRT',
   manuscript: 'UNPB',
@@ -354,17 +354,25 @@ export function toRis(papers: readonly Paper[]): string {
   papers.forEach((p, i) => {
     const rec = paperRecord(p);
     const tag = (t: string, v: string) => v && lines.push(`${t}  - ${v.replace(/\s*\r?\n\s*/g, ' ')}`);
-    tag('TY', RIS_TYPES[text(rec.type)] ?? 'GEN');
+    const type = text(rec.type);
+    const ty = RIS_TYPES[type] ?? 'GEN';
+    tag('TY', ty);
     tag('ID', keys[i]);
     for (const n of namesOf(rec, 'author')) tag('AU', risName(n));
-    for (const n of namesOf(rec, 'editor')) tag('A2', risName(n));
+    // Which tag holds the editors, the container and the series depends on the type, as the format defines.
+    for (const n of namesOf(rec, 'editor')) tag(ty === 'BOOK' ? 'A3' : 'A2', risName(n));
+    for (const n of namesOf(rec, 'collection-editor')) tag(ty === 'BOOK' ? 'A2' : 'A3', risName(n));
     for (const n of namesOf(rec, 'translator')) tag('A4', risName(n));
     tag('TI', text(rec.title));
-    tag('T2', text(rec['container-title']));
-    tag('T3', text(rec['collection-title']));
+    if (ty === 'CONF') tag('C3', text(rec['container-title']));
+    else if (ty !== 'BOOK') tag('T2', text(rec['container-title']));
+    tag(ty === 'BOOK' ? 'T2' : 'T3', text(rec['collection-title']));
     const [y, m, d] = dateParts(rec.issued);
-    tag('PY', y === undefined ? literalDate(rec.issued) : String(y));
-    if (m) tag('DA', `${y}/${String(m).padStart(2, '0')}/${d ? String(d).padStart(2, '0') : ''}`);
+    const pad = (n: number | undefined) => (n ? String(n).padStart(2, '0') : '');
+    if (ty !== 'CONF') tag('PY', y === undefined ? literalDate(rec.issued) : String(y));
+    if (y !== undefined && (m || ty === 'CONF')) tag('DA', `${y}/${pad(m)}/${pad(d)}/`);
+    const [ay, am, ad] = dateParts(rec.accessed);
+    if (ay !== undefined) tag('Y2', `${ay}/${pad(am)}/${pad(ad)}/`);
     tag('VL', text(rec.volume));
     tag('IS', text(rec.issue));
     const [sp, ep] = text(rec.page).split(/\s*[-–—]+\s*/);
@@ -373,7 +381,8 @@ export function toRis(papers: readonly Paper[]): string {
     tag('ET', text(rec.edition));
     tag('PB', text(rec.publisher));
     tag('CY', text(rec['publisher-place']));
-    tag('SN', text(rec.ISBN) || text(rec.ISSN));
+    tag('SN', ty === 'RPRT' ? text(rec.number) : text(rec.ISBN) || text(rec.ISSN));
+    if (ty !== 'RPRT') tag('M1', text(rec.number) || text(rec['collection-number']));
     tag('LA', text(rec.language));
     tag('M3', text(rec.genre));
     tag('DO', text(rec.DOI));
@@ -392,8 +401,8 @@ export function toRis(papers: readonly Paper[]): string {
 export function toCslJson(papers: readonly Paper[]): string {
   const keys = citationKeys(papers);
   const items = papers.map((p, i) => {
-    const { id: _id, 'citation-key': _key, ...rec } = paperRecord(p);
-    return { id: keys[i], ...rec };
+    const { id: _id, ...rec } = paperRecord(p);
+    return { id: keys[i], ...rec, 'citation-key': keys[i] };
   });
   return JSON.stringify(items, null, 2) + '\n';
 }

@@ -273,6 +273,30 @@ export const CSL_MAPPING: readonly MappingRow[] = [
   { target: 'source', source: ['$format'], convert: (f) => f },
 ];
 
+const KEY_STOP_WORDS = new Set('a an the of on in at for to and or with from by about into over under is are'.split(' '));
+
+function asciiWord(s: string): string {
+  return s
+    .normalize('NFKD')
+    .replace(/\p{M}/gu, '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]/g, '');
+}
+
+/** A key made for an entry that came without one: first name's family, year and first significant title word, in ASCII. */
+export function madeKey(csl: CslRecord): string {
+  const names = [csl.author, csl.editor].find((l) => Array.isArray(l) && l.length) ?? [];
+  const first = names[0] as CslName | undefined;
+  const family = asciiWord(first ? (first.family ?? first.literal?.split(/\s+/).pop() ?? '') : '');
+  const y = yearOf(csl.issued);
+  const word =
+    text(csl.title)
+      .split(/[\s\p{P}]+/u)
+      .map(asciiWord)
+      .find((w) => w && !KEY_STOP_WORDS.has(w)) ?? '';
+  return `${family || 'anon'}${y === undefined ? '' : y}${word}`;
+}
+
 /**
  * The candidate for one parsed item: its record kept whole in `csl`, the flat
  * fields read from that record. The `$key`, `$format`, `$record` and `$title`
@@ -281,7 +305,9 @@ export const CSL_MAPPING: readonly MappingRow[] = [
  */
 export function mapCslItem(item: CslItem, format: ReferenceFormat, rows: readonly MappingRow[] = CSL_MAPPING): Candidate {
   const csl = cslRecord(item, format);
-  const key = text(item['citation-key']).startsWith(MADE_KEY_PREFIX) ? '' : entryKey(item);
+  // An entry without a key gets one made from its content, the same each time, so it is kept and exported under it.
+  const key = csl['citation-key'] ? text(csl['citation-key']) : madeKey(csl);
+  csl['citation-key'] = key;
   // Ids hash the title as the parser gave it, so earlier imports keep theirs.
   const ctx: Record<string, unknown> = { $key: key, $format: format, $record: csl, $title: item.title };
   const out: Record<string, unknown> = {};

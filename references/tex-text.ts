@@ -5,8 +5,8 @@
 // (the text kept; the address handed back, so the record keeps it). Commands
 // the parser knows are left to it.
 
-// Commands that take no argument; a following "{}" or one space ends them.
-const SYMBOLS: Record<string, string> = {
+// Text-mode commands without an argument; a following "{}" or one space ends them.
+const LETTERS: Record<string, string> = {
   aa: 'å',
   AA: 'Å',
   S: '§',
@@ -22,6 +22,10 @@ const SYMBOLS: Record<string, string> = {
   XeTeX: 'XeTeX',
   XePersian: 'XePersian',
   BibTeX: 'BibTeX',
+};
+
+// Math-mode symbols; the spaces around them stay as they were written.
+const SYMBOLS: Record<string, string> = {
   rightarrow: '→',
   to: '→',
   leftarrow: '←',
@@ -93,7 +97,8 @@ const SYMBOLS: Record<string, string> = {
 
 const BLACKBOARD: Record<string, string> = { R: 'ℝ', N: 'ℕ', Z: 'ℤ', Q: 'ℚ', C: 'ℂ', P: 'ℙ', E: '𝔼', F: '𝔽' };
 
-const SYMBOL_COMMAND = new RegExp(`\\\\(${Object.keys(SYMBOLS).join('|')})(?![A-Za-z])(?:\\{\\}| )?`, 'g');
+const LETTER_COMMAND = new RegExp(`\\\\(${Object.keys(LETTERS).join('|')})(?![A-Za-z])(?:\\{\\}| )?`, 'g');
+const SYMBOL_COMMAND = new RegExp(`\\\\(${Object.keys(SYMBOLS).join('|')})(?![A-Za-z])(?:\\{\\})?`, 'g');
 // Direction wrappers and a language wrapper: only their text is kept.
 const WRAPPER = /\\(?:lr|rl|LR|RL|textLR|textRL|latin|persian|textfarsi|textpersian|foreignlanguage\s*\{[^{}]*\})\s*\{/g;
 const HREF = /\\href\s*\{([^{}]*)\}\s*\{/g;
@@ -116,6 +121,7 @@ export function readTex(text: string): TexReading {
     })
     .replace(WRAPPER, '{')
     .replace(MATHBB, (m, letter: string) => BLACKBOARD[letter] ?? m)
+    .replace(LETTER_COMMAND, (_, name: string) => LETTERS[name])
     .replace(SYMBOL_COMMAND, (_, name: string) => SYMBOLS[name]);
   return { text: out, urls };
 }

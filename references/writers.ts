@@ -73,28 +73,21 @@ const same = (a: unknown, b: unknown) => text(a) === text(b);
 export function paperRecord(p: Paper): CslRecord {
   const rec: CslRecord = { ...(p.csl ?? {}) };
   const from: Record<string, unknown> = p.csl ? flatFields(p.csl) : {};
-  const changed = (k: keyof Paper) => !same(p[k], from[k]);
+  // A flat field left empty says nothing against the record; one with another value was changed.
+  const changed = (k: keyof Paper) => text(p[k]) !== '' && !same(p[k], from[k]);
   const put = (k: string, v: unknown) => {
     if (text(v)) rec[k] = text(v);
     else delete rec[k];
   };
   if (changed('title') && !(p.title === 'Untitled' && !p.csl?.title)) put('title', p.title);
-  if (!p.csl && text(p.title)) rec.title = text(p.title);
-  if (changed('author') && (text(p.author) || !p.csl || recordAuthorText(p.csl))) {
-    const names = namesOfText(p.author);
-    if (names.length) rec.author = names;
-    else delete rec.author;
-  }
-  if (changed('year')) {
-    if (typeof p.year === 'number' && p.year !== 0) rec.issued = { 'date-parts': [[p.year]] };
-    else delete rec.issued;
-  }
+  if (changed('author')) rec.author = namesOfText(p.author);
+  if (changed('year') && typeof p.year === 'number') rec.issued = { 'date-parts': [[p.year]] };
   if (changed('venue')) put('container-title', p.venue);
   if (changed('volume')) put('volume', p.volume);
   if (changed('issue')) put('issue', p.issue);
   if (changed('pages')) put('page', p.pages);
   if (changed('doi')) put('DOI', p.doi ?? '');
-  if (changed('url') && !(!p.url && p.pdf)) put('URL', p.url || p.pdf || '');
+  if (changed('url')) put('URL', p.url);
   if (!rec.URL && text(p.pdf)) rec.URL = text(p.pdf);
   // The Paper's own abstract, tags and notes: the user's, whatever the record says.
   put('abstract', p.abstract);
@@ -261,7 +254,8 @@ export function bibName(n: CslName): string {
 }
 
 function literalDate(v: unknown): string {
-  return text((v as { literal?: unknown } | undefined)?.literal);
+  const date = v as { literal?: unknown; raw?: unknown } | undefined;
+  return text(date?.literal) || text(date?.raw);
 }
 
 /** A BibTeX file of the Papers, with unique keys; readable by BibTeX and Biber. */

@@ -174,7 +174,6 @@ test('names and types in each format’s full form', () => {
   const [item] = JSON.parse(toCslJson([rec]));
   assert.deepEqual(item.author, rec.csl?.author);
   assert.equal(item.type, 'chapter');
-  // A flat field changed by a view that edits only the flat fields wins over the record.
-  assert.match(toBibtex([{ ...rec, title: 'New title' }]), /title = \{\{New title\}\}/);
-  assert.match(toBibtex([{ ...rec, author: 'Ann Lee' }]), /author = \{Lee, Ann\}/);
+  // The record is what is written; the flat fields only fill what it lacks.
+  assert.match(toBibtex([{ ...rec, title: 'Flat title', pages: '3-4' }]), /title = \{\{T\}\},[^]*pages = \{3--4\}/);
 });

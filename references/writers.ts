@@ -7,7 +7,7 @@
 // braces always balance and nothing is read as a command.
 
 import type { CslName, CslRecord, Paper } from '../workspace/index.ts';
-import { flatFields, recordAuthorText } from './csl-mapping.ts';
+import { recordAuthorText } from './csl-mapping.ts';
 
 const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v === 'number' && v ? String(v) : '');
 
@@ -63,32 +63,33 @@ function namesOfText(author: unknown): CslName[] {
 }
 
 const same = (a: unknown, b: unknown) => text(a) === text(b);
-
 /**
- * The record a Paper is written from: its `csl`, with each flat field that
- * no longer says what the record gives (changed by a view that edits only
- * the flat fields) taking the record's place; the flat fields alone for a
- * Paper without a record.
+ * The record a Paper is written from: its `csl` (the full record, which the
+ * flat fields follow), with what the record lacks taken from the flat
+ * fields; the flat fields alone for a Paper without a record.
  */
 export function paperRecord(p: Paper): CslRecord {
   const rec: CslRecord = { ...(p.csl ?? {}) };
-  const from: Record<string, unknown> = p.csl ? flatFields(p.csl) : {};
-  // A flat field left empty says nothing against the record; one with another value was changed.
-  const changed = (k: keyof Paper) => text(p[k]) !== '' && !same(p[k], from[k]);
+  const fill = (k: string, v: unknown) => {
+    if (!text(rec[k]) && text(v)) rec[k] = text(v);
+  };
+  if (!(p.title === 'Untitled' && p.csl)) fill('title', p.title);
+  if (!namesOf(rec, 'author').length && !namesOf(rec, 'editor').length) {
+    const names = namesOfText(p.author);
+    if (names.length) rec.author = names;
+  }
+  if (!rec.issued && typeof p.year === 'number' && p.year !== 0) rec.issued = { 'date-parts': [[p.year]] };
+  if (!text(rec['container-title']) && !text(rec['collection-title']) && !text(rec.publisher)) fill('container-title', p.venue);
+  fill('volume', p.volume);
+  fill('issue', p.issue);
+  fill('page', p.pages);
+  fill('DOI', p.doi);
+  fill('URL', p.url);
+  fill('URL', p.pdf);
   const put = (k: string, v: unknown) => {
     if (text(v)) rec[k] = text(v);
     else delete rec[k];
   };
-  if (changed('title') && !(p.title === 'Untitled' && !p.csl?.title)) put('title', p.title);
-  if (changed('author')) rec.author = namesOfText(p.author);
-  if (changed('year') && typeof p.year === 'number') rec.issued = { 'date-parts': [[p.year]] };
-  if (changed('venue')) put('container-title', p.venue);
-  if (changed('volume')) put('volume', p.volume);
-  if (changed('issue')) put('issue', p.issue);
-  if (changed('pages')) put('page', p.pages);
-  if (changed('doi')) put('DOI', p.doi ?? '');
-  if (changed('url')) put('URL', p.url);
-  if (!rec.URL && text(p.pdf)) rec.URL = text(p.pdf);
   // The Paper's own abstract, tags and notes: the user's, whatever the record says.
   put('abstract', p.abstract);
   const tags = tagList(p.tags);

@@ -13,6 +13,47 @@ import { Modal } from 'bootstrap';
 import { readAllPapers, bulkUpsertPapers, showToast, debugLog, nextTask, nav, make } from '../workspace/index.ts';
 import { planImport } from './duplicates.ts';
 import { decodeReferenceFile, ENCODING_CHOICES } from './file-encoding.ts';
+import type { ParsedReferences } from './parse-references.ts';
+import type { WorkerAnswer } from './parse-worker.ts';
+
+// The parser's own entry of the page, run as a worker so the window stays free while it reads.
+const WORKER_FILE = 'refs-worker.js';
+
+/**
+ * The file's references, parsed on a worker thread; on the page's thread, in
+ * slices, when no worker can be started (the outcome is the same, only the
+ * window is busier).
+ */
+async function parseText(text: string, onProgress: (done: number) => void): Promise<ParsedReferences> {
+  const inThread = async () => {
+    const { parseReferences } = await import('./parse-references.ts');
+    return parseReferences(text, { onProgress, pause: nextTask });
+  };
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL(WORKER_FILE, document.baseURI), { type: 'module' });
+  } catch {
+    return inThread();
+  }
+  return new Promise<ParsedReferences>((resolve, reject) => {
+    let answered = false;
+    worker.onmessage = (e: MessageEvent<WorkerAnswer>) => {
+      answered = true;
+      const a = e.data;
+      if ('progress' in a) return onProgress(a.progress);
+      worker.terminate();
+      if ('result' in a) resolve(a.result);
+      else reject(new Error(a.error));
+    };
+    worker.onerror = (e) => {
+      worker.terminate();
+      // A worker that never answered did not start: the page's thread does the work.
+      if (!answered) inThread().then(resolve, reject);
+      else reject(new Error(e.message || 'the parser stopped'));
+    };
+    worker.postMessage({ text });
+  });
+}
 
 const ENCODING_DIALOG_ID = 'refsEncodingModal';
 
@@ -119,8 +160,7 @@ export async function importReferences(input: HTMLInputElement): Promise<void> {
       return;
     }
     progress(0);
-    const { parseReferences } = await import('./parse-references.ts');
-    const parsed = await parseReferences(text, { onProgress: (d) => progress(d * PARSE_SHARE), pause: nextTask });
+    const parsed = await parseText(text, (d) => progress(d * PARSE_SHARE));
     const plan = planImport(await readAllPapers(), parsed.records, Date.now());
     if (plan.puts.length) await bulkUpsertPapers(plan.puts, (d) => progress(PARSE_SHARE + d * (1 - PARSE_SHARE)));
     for (const s of parsed.skipped) debugLog(`Skipped ${s.key}: ${s.reason}`, 'warn');

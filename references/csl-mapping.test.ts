@@ -112,7 +112,8 @@ test('the record is kept whole: names as name objects, every field, no parser id
   assert.equal(csl?.edition, '2');
   assert.equal(csl?.ISBN, '978-0-00');
   assert.equal(csl?.DOI, '10.1/ABC');
-  assert.equal(csl?.note, 'Check <this> & that\nline two');
+  // Abstract, note and keywords live in the Paper's own fields, which the user edits.
+  assert.deepEqual([csl?.abstract, csl?.note, csl?.keyword], [undefined, undefined, undefined]);
   assert.equal(csl?.['citation-key'], 'lee2020');
   assert.equal('id' in (csl ?? {}), false);
 });

@@ -174,8 +174,9 @@ export const NAME_FIELDS = [
 const NAME_SET = new Set<string>(NAME_FIELDS);
 // Kept as they come: addresses and identifiers, and the texts whose line breaks matter.
 const VERBATIM = new Set(['URL', 'DOI', 'ISBN', 'ISSN', 'PMID', 'PMCID', 'note']);
-// What the parsers add that is no part of the record.
-const DROPPED = new Set(['id', '_graph', 'citation-label']);
+// What the parsers add that is no part of the record, and what a Paper keeps
+// in its own fields as the user's (abstract, notes, tags), written from there.
+const DROPPED = new Set(['id', '_graph', 'citation-label', 'abstract', 'note', 'keyword']);
 
 function cleanName(n: unknown, format: ReferenceFormat): CslName | null {
   if (typeof n === 'string') return plainText(n) ? { literal: plainText(n) } : null;
@@ -312,7 +313,7 @@ export function mapCslItem(item: CslItem, format: ReferenceFormat, rows: readonl
   const ctx: Record<string, unknown> = { $key: key, $format: format, $record: csl, $title: item.title };
   const out: Record<string, unknown> = {};
   for (const row of rows) {
-    const v = row.convert(...row.source.map((s) => (s in ctx ? ctx[s] : csl[s])));
+    const v = row.convert(...row.source.map((s) => (s in ctx ? ctx[s] : s in csl ? csl[s] : item[s])));
     if (v !== undefined) out[row.target] = v;
   }
   out.csl = csl;

@@ -37,12 +37,14 @@ async function parseText(text: string, onProgress: (done: number) => void): Prom
   }
   return new Promise<ParsedReferences>((resolve, reject) => {
     let answered = false;
+    const records: ParsedReferences['records'] = [];
     worker.onmessage = (e: MessageEvent<WorkerAnswer>) => {
       answered = true;
       const a = e.data;
       if ('progress' in a) return onProgress(a.progress);
+      if ('records' in a) return void records.push(...a.records);
       worker.terminate();
-      if ('result' in a) resolve(a.result);
+      if ('done' in a) resolve({ ...a.done, records });
       else reject(new Error(a.error));
     };
     worker.onerror = (e) => {
@@ -161,8 +163,12 @@ export async function importReferences(input: HTMLInputElement): Promise<void> {
     }
     progress(0);
     const parsed = await parseText(text, (d) => progress(d * PARSE_SHARE));
+    // Marks of the phases, for the benchmark to tell where the time goes.
+    performance.mark('refs-import:parsed');
     const plan = planImport(await readAllPapers(), parsed.records, Date.now());
+    performance.mark('refs-import:planned');
     if (plan.puts.length) await bulkUpsertPapers(plan.puts, (d) => progress(PARSE_SHARE + d * (1 - PARSE_SHARE)));
+    performance.mark('refs-import:written');
     for (const s of parsed.skipped) debugLog(`Skipped ${s.key}: ${s.reason}`, 'warn');
     for (const s of parsed.lost) debugLog(`Kept ${s.key}, ${s.reason}`, 'warn');
     debugLog(

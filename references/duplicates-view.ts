@@ -14,6 +14,7 @@ import {
   fieldText,
   paperTexts,
   STATUSES,
+  recordDedupe,
   type Paper,
 } from '../workspace/index.ts';
 import { findDuplicateGroups, findPossibleDuplicates, mergeGroup, pickSurvivor } from './duplicates.ts';
@@ -114,6 +115,7 @@ function groupCard(group: Paper[], onDone: () => void, reason?: string): HTMLEle
       merge.disabled = dismiss.disabled = false;
       return;
     }
+    void recordDedupe(survivor.id, others);
     card.remove();
     showToast(`Merged ${group.length} Papers into one`);
     onDone();

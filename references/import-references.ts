@@ -10,7 +10,7 @@
 // each field left out of a kept entry.
 
 import { Modal } from 'bootstrap';
-import { readAllPapers, bulkUpsertPapers, showToast, debugLog, nextTask, nav, make } from '../workspace/index.ts';
+import { readAllPapers, bulkUpsertPapers, showToast, debugLog, nextTask, nav, make, recordImport } from '../workspace/index.ts';
 import { planImport } from './duplicates.ts';
 import { decodeReferenceFile, ENCODING_CHOICES } from './file-encoding.ts';
 import type { ParsedReferences } from './parse-references.ts';
@@ -165,10 +165,21 @@ export async function importReferences(input: HTMLInputElement): Promise<void> {
     const parsed = await parseText(text, (d) => progress(d * PARSE_SHARE));
     // Marks of the phases, for the benchmark to tell where the time goes.
     performance.mark('refs-import:parsed');
-    const plan = planImport(await readAllPapers(), parsed.records, Date.now());
+    const stored = await readAllPapers();
+    const plan = planImport(stored, parsed.records, Date.now());
     performance.mark('refs-import:planned');
     if (plan.puts.length) await bulkUpsertPapers(plan.puts, (d) => progress(PARSE_SHARE + d * (1 - PARSE_SHARE)));
     performance.mark('refs-import:written');
+    // The review's flow diagram reports each file with the records it held when it came in.
+    const had = new Set(stored.map((p) => p.id));
+    void recordImport({
+      file: file.name,
+      format: parsed.format,
+      records: plan.added + plan.merged,
+      merged: plan.merged,
+      added: plan.puts.filter((p) => !had.has(p.id)).map((p) => p.id),
+      into: plan.puts.filter((p) => had.has(p.id)).map((p) => p.id),
+    });
     for (const s of parsed.skipped) debugLog(`Skipped ${s.key}: ${s.reason}`, 'warn');
     for (const s of parsed.lost) debugLog(`Kept ${s.key}, ${s.reason}`, 'warn');
     debugLog(

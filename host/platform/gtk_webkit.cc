@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/attachments.h"
 #include "core/context_menu.h"
 #include "core/download_name.h"
 #include "core/page_event.h"
@@ -135,8 +136,11 @@ bridge::message read_message(JSCValue* value) {
     };
     m.cmd_kind = field(value, "cmd", m.cmd);
     object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
-    if (args && is_plain_object(args.get()))
+    if (args && is_plain_object(args.get())) {
         m.path_kind = field(args.get(), "path", m.path);
+        m.id_kind = field(args.get(), "id", m.id);
+        m.data_kind = field(args.get(), "data", m.data);
+    }
     return m;
 }
 
@@ -270,6 +274,7 @@ void application::impl::build_web_context() {
     const std::string& id = context.config.identifier;
     gchar_ptr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
     gchar_ptr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    dispatcher.set_attachments_folder(std::filesystem::path(data_dir.get()) / attachments::folder_name);
     object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
     web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
@@ -558,6 +563,10 @@ gboolean application::impl::on_message(WebKitUserContentManager*, JSCValue* valu
     if (!answer.ok) {
         object_ptr<JSCValue> text(jsc_value_new_string(js, answer.error.c_str()));
         jsc_value_object_set_property(result.get(), "error", text.get());
+    }
+    if (answer.value) {
+        object_ptr<JSCValue> v(jsc_value_new_string(js, answer.value->c_str()));
+        jsc_value_object_set_property(result.get(), "value", v.get());
     }
     webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;

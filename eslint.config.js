@@ -20,7 +20,7 @@ const RAW_SINKS = [
 ];
 
 // Kernel modules without DOM or store, which node's unit tests load as they are.
-const PURE_KERNEL = ['text-fold.ts', 'graphemes.ts', 'direction-controls.ts'];
+const PURE_KERNEL = ['text-fold.ts', 'graphemes.ts', 'direction-controls.ts', 'names.ts'];
 
 // A folder may import another subsystem only through its index.ts.
 function otherInternals(self) {

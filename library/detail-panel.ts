@@ -2,7 +2,8 @@
 // Papers its wiki-links connect it to.
 //
 // A drawing reads the store and replaces the whole panel; edits in the notes
-// editor live only there until "Save Notes". Drawings may overlap (quick
+// editor live only there until "Save Notes", edits in the metadata form until
+// "Save Metadata". Drawings may overlap (quick
 // clicks, a status change then a click); only the newest one started draws.
 //
 // Nothing is written from a stale view: the panel remembers the record it was
@@ -12,7 +13,8 @@
 // seen). Otherwise nothing is overwritten, the user's text stays where it is,
 // and a notice says why. When the shown Paper changes in the store (another
 // window, an archive load), the panel is redrawn, unless the editor holds
-// unsaved notes or the tags field is being edited: then it says so instead.
+// unsaved notes, the metadata form unsaved edits, or the tags field is being
+// edited: then it says so instead.
 
 import {
   getPaper,
@@ -34,6 +36,8 @@ import {
 } from '../workspace/index.ts';
 import { warpToZodavezi, fmt } from '../writing/index.ts';
 import { relatedPapers } from './wiki-links.ts';
+import { draftOf, metadataWrite, nameRole, type MetadataDraft } from './metadata-edit.ts';
+import { metadataForm, type MetadataForm } from './metadata-form.ts';
 import { openSnapshotWindow } from './snapshot-frame.ts';
 
 const NOTES_PLACEHOLDER = 'Start analysis...';
@@ -43,6 +47,8 @@ let drawing = 0;
 const CHANGED_ELSEWHERE =
   'This Paper was changed elsewhere: your notes are kept in the editor; reload the Paper to see the change';
 const GONE = 'This Paper is no longer in the library';
+const META_CHANGED_ELSEWHERE =
+  'This Paper was changed elsewhere: your edits are kept in the form; reload the Paper to see the change';
 
 /** What the panel shows: the record it was drawn from and its controls. */
 interface Shown {
@@ -56,6 +62,10 @@ interface Shown {
   badge: HTMLElement;
   scroll: HTMLElement;
   warned: boolean;
+  /** The metadata form while it is open, with the form's content as drawn. */
+  meta: { form: MetadataForm; before: MetadataDraft } | null;
+  metaToggle: HTMLElement;
+  titleEl: HTMLElement;
 }
 
 let shown: Shown | null = null;
@@ -64,6 +74,15 @@ let following = false;
 /** Whether the detail panel holds notes that "Save Notes" has not stored. */
 export function hasUnsavedNotes(): boolean {
   return !!shown && shown.editor.isConnected && shown.editor.innerHTML !== shown.baseline;
+}
+
+function editingMetadata(s: Shown): boolean {
+  return !!s.meta && s.meta.form.el.isConnected && s.meta.form.dirty();
+}
+
+/** Whether the detail panel holds edits not stored yet: notes, or the metadata form's. */
+export function hasUnsavedEdits(): boolean {
+  return hasUnsavedNotes() || (!!shown && editingMetadata(shown));
 }
 
 function editingTags(s: Shown): boolean {
@@ -95,10 +114,11 @@ async function followChange(s: Shown): Promise<void> {
   if (shown !== s) return;
   const p = await getPaper(s.id);
   if (shown !== s || (p && sameRecord(p, s.drawn))) return;
-  if (hasUnsavedNotes() || editingTags(s)) {
+  if (hasUnsavedNotes() || editingTags(s) || editingMetadata(s)) {
     if (!s.warned) {
       s.warned = true;
-      s.scroll.prepend(alertBox('warning', p ? CHANGED_ELSEWHERE : GONE, 'mb-3 lib-stale'));
+      const text = !p ? GONE : hasUnsavedNotes() || editingTags(s) ? CHANGED_ELSEWHERE : META_CHANGED_ELSEWHERE;
+      s.scroll.prepend(alertBox('warning', text, 'mb-3 lib-stale'));
     }
     return;
   }
@@ -143,6 +163,8 @@ interface Controls {
   badge: HTMLElement;
   tags: HTMLInputElement;
   editor: HTMLElement;
+  metaToggle: HTMLElement;
+  title: HTMLElement;
 }
 
 function statusBadge(badge: HTMLElement, status: string): void {
@@ -180,6 +202,13 @@ function headerRow(p: Paper, c: Partial<Controls>): HTMLElement {
   select.addEventListener('change', () => void updatePaperStatus(p.id, select.value));
   c.status = select;
   right.append(select);
+  const edit = node('button', 'btn btn-sm btn-outline-secondary lib-meta-toggle');
+  edit.type = 'button';
+  edit.setAttribute('aria-expanded', 'false');
+  edit.append(node('i', 'bi bi-pencil-square'), ' Edit Metadata');
+  edit.addEventListener('click', () => toggleMetadata(p.id));
+  c.metaToggle = edit;
+  right.append(edit);
   const warp = node('button', 'btn btn-link btn-sm text-warning lib-warp');
   warp.type = 'button';
   warp.append(node('i', 'bi bi-send'), ' Warp to Writer');
@@ -305,6 +334,7 @@ function layout(p: Paper, related: readonly Paper[], c: Partial<Controls>): HTML
   const col = node('div', 'lib-detail-scroll');
   const title = node('h3', 'text-main lib-detail-title', asText(p.title));
   title.dir = 'auto';
+  c.title = title;
   col.append(title, headerRow(p, c), abstractBox(p), tagsBlock(p, c), notesBlock(p, c));
   const links = backlinks(related);
   if (links) col.append(links);
@@ -341,7 +371,84 @@ export async function loadLibDetail(id: string): Promise<void> {
     badge: c.badge!,
     scroll: col,
     warned: false,
+    meta: null,
+    metaToggle: c.metaToggle!,
+    titleEl: c.title!,
   };
+}
+
+/** Opens the metadata form under the panel's header, or closes it (an unsaved edit is asked about first). */
+export function toggleMetadata(id: string): void {
+  const s = shown;
+  if (!s || s.id !== id) return;
+  if (s.meta) {
+    closeMetadata(s, true);
+    return;
+  }
+  const before = draftOf(s.drawn);
+  const form = metadataForm(
+    before,
+    nameRole(s.drawn),
+    () => void saveMetadata(id),
+    () => closeMetadata(s, true),
+  );
+  s.meta = { form, before };
+  s.metaToggle.setAttribute('aria-expanded', 'true');
+  s.metaToggle.classList.add('active');
+  s.scroll.querySelector('.lib-detail-bar')?.after(form.el);
+  form.el.querySelector('input')?.focus();
+}
+
+function closeMetadata(s: Shown, ask: boolean): void {
+  if (!s.meta) return;
+  if (ask && s.meta.form.dirty() && !window.confirm('Discard the unsaved metadata edits?')) return;
+  s.meta.form.el.remove();
+  s.meta = null;
+  s.metaToggle.setAttribute('aria-expanded', 'false');
+  s.metaToggle.classList.remove('active');
+}
+
+/**
+ * "Save Metadata": writes the changed fields into the Paper's full record and
+ * its flat fields, unless one of them changed elsewhere since the form was drawn.
+ */
+export async function saveMetadata(id: string): Promise<void> {
+  const s = shown;
+  if (!s || s.id !== id || !s.meta) return;
+  const { form, before } = s.meta;
+  const write = metadataWrite(s.drawn, before, form.current());
+  if (typeof write === 'string') {
+    form.showError(write);
+    return;
+  }
+  form.showError(null);
+  if (write === null) {
+    closeMetadata(s, false);
+    showToast('No metadata changed');
+    return;
+  }
+  let outcome;
+  try {
+    outcome = await updatePaperFieldsIf(id, write.expected, write.changes);
+  } catch (err) {
+    failed(err);
+    return;
+  }
+  if (outcome === 'missing') return showToast(GONE);
+  if (outcome === 'changed') return showToast(META_CHANGED_ELSEWHERE);
+  // Taken before the store's change is followed, so it is not mistaken for another window's.
+  s.drawn = (await getPaper(id)) ?? s.drawn;
+  showToast('Metadata Saved');
+  if (shown !== s) return;
+  if (hasUnsavedNotes() || editingTags(s)) {
+    // Unsaved notes stay: only the title and the form follow the write.
+    s.titleEl.textContent = asText(s.drawn.title);
+    closeMetadata(s, false);
+    return;
+  }
+  const top = s.scroll.scrollTop;
+  await loadLibDetail(id);
+  if (shown && shown.id === id) shown.scroll.scrollTop = top;
 }
 
 /** "Save Notes": stores the editor's rich text as the Paper's notes, unless they changed elsewhere since drawn. */

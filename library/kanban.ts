@@ -10,8 +10,8 @@
 //
 // A drop moves a Paper only when the drag carries plain text naming a stored
 // Paper and no files; anything else changes nothing and says nothing. A move
-// never discards unsaved notes in the library detail panel: while the panel
-// holds some, it is not redrawn.
+// never discards unsaved notes or metadata edits in the library detail panel:
+// while the panel holds some, it is not redrawn.
 
 import {
   readAllPapers,
@@ -29,7 +29,7 @@ import {
   type Paper,
   type Status,
 } from '../workspace/index.ts';
-import { loadLibDetail, hasUnsavedNotes } from './detail-panel.ts';
+import { loadLibDetail, hasUnsavedEdits } from './detail-panel.ts';
 import {
   boardColumns,
   sourceBadge,
@@ -178,7 +178,7 @@ export async function renderKanban(): Promise<void> {
 /**
  * Moves Paper `id` to column `status`: writes the status, tells the user,
  * redraws the board and then shows the Paper in the library detail panel (as
- * a status change there does), unless the panel holds unsaved notes. An id
+ * a status change there does), unless the panel holds unsaved edits. An id
  * that names no stored Paper changes nothing.
  */
 async function movePaper(id: string, status: Status): Promise<boolean> {
@@ -187,7 +187,7 @@ async function movePaper(id: string, status: Status): Promise<boolean> {
   showToast('Status Updated');
   // The board first: loading the panel reads every Paper's notes for its links.
   await renderKanban();
-  if (!hasUnsavedNotes()) void loadLibDetail(id);
+  if (!hasUnsavedEdits()) void loadLibDetail(id);
   if (status === 'discarded') offerExclusionReason(id);
   else closeExclusionPrompt();
   return true;
@@ -208,7 +208,7 @@ async function saveReason(id: string, reason: string): Promise<void> {
   await updatePaperFields(id, { tags: withExclusionTag(p.tags, clean) });
   showToast(`Excluded: ${clean}`);
   // The panel shows this Paper since the drop; redraw it so its tags are current.
-  if (!hasUnsavedNotes()) void loadLibDetail(id);
+  if (!hasUnsavedEdits()) void loadLibDetail(id);
 }
 
 function offerExclusionReason(id: string): void {

@@ -23,6 +23,7 @@ import {
   fieldText,
   make,
   paperText,
+  shownYear,
   type Paper,
 } from '../workspace/index.ts';
 
@@ -410,7 +411,7 @@ function buildRow(entry: ResultEntry, query: string, i: number): HTMLElement {
   meta.dir = 'auto';
   // The authors are cut in a box of their own; the year after them never shrinks, so it stays in view.
   const year = make('span', 'lib-row-year');
-  year.append(' • ', paperText(asText(p.year)));
+  year.append(' • ', paperText(shownYear(p.year)));
   meta.append(paperText(asText(p.author), 'lib-row-authors'), year);
   row.append(title, meta);
   return row;

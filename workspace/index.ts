@@ -33,3 +33,16 @@ export { downloadBlob } from './download.ts';
 export type { DownloadOutcome } from './download.ts';
 export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
+export {
+  NO_YEAR,
+  splitAuthors,
+  isLiteralName,
+  nameText,
+  familyName,
+  nameSortKey,
+  structuredNames,
+  paperNames,
+  authorText,
+  yearText,
+  shownYear,
+} from './names.ts';

@@ -14,8 +14,10 @@ import {
   bibEscape,
   paperRuns,
   type RefFields,
+  refFields,
   type CiteStyle,
 } from './citation-styles.ts';
+import type { CslName } from '../workspace/paper.ts';
 
 const ref = (over: Partial<RefFields>): RefFields => ({
   id: 'S2-abc123',
@@ -27,6 +29,10 @@ const ref = (over: Partial<RefFields>): RefFields => ({
 });
 const text = (f: RefFields, s: CiteStyle) => referenceText(referenceSegments(f, s));
 
+const FAO: CslName = { literal: 'Food and Agriculture Organization' };
+const GOGH: CslName = { family: 'Gogh', given: 'Vincent', 'non-dropping-particle': 'van' };
+const PIMENTEL: CslName = { family: 'Pimentel', given: 'Carlos', suffix: 'Jr.' };
+
 const FIXTURES: Record<string, RefFields> = {
   one: ref({}),
   two: ref({ author: 'Smith, John' }),
@@ -37,6 +43,8 @@ const FIXTURES: Record<string, RefFields> = {
   persian: ref({ id: 'SIM-۱۲', author: 'علی رضایی', title: 'یادگیری عمیق', venue: 'مجله' }),
   quotes: ref({ title: 'The "big" {idea', venue: 'A & B_C 50% $5 #1 ~x ^y \\z}' }),
   empty: ref({ author: '', title: '', venue: '', year: '' }),
+  structured: ref({ author: 'John Smith, Food and Agriculture Organization', names: [{ family: 'Smith', given: 'John' }, FAO] }),
+  three: ref({ names: [GOGH, PIMENTEL, { family: 'رحیمی', given: 'علی' }] }),
 };
 
 test('references in each style', () => {
@@ -46,7 +54,14 @@ test('references in each style', () => {
     ['APA two names', F.two, 'APA', 'Smith & John (2020). Deep Nets. Nature.'],
     ['APA many names', F.many, 'APA', 'A et al. (2020). Deep Nets. Nature.'],
     ['APA missing venue', F.noVenue, 'APA', 'Smith (2020). Deep Nets.'],
-    ['APA year 0', F.year0, 'APA', 'Smith (0). Deep Nets. Nature.'],
+    ['APA year 0 is no year', F.year0, 'APA', 'Smith (n.d.). Deep Nets. Nature.'],
+    [
+      'APA structured names: "Smith, John" is one person',
+      F.structured,
+      'APA',
+      'John Smith & Food and Agriculture Organization (2020). Deep Nets. Nature.',
+    ],
+    ['APA three structured names', F.three, 'APA', 'Vincent van Gogh et al. (2020). Deep Nets. Nature.'],
     ['APA all empty', F.empty, 'APA', '(n.d.).'],
     ['MLA one name', F.one, 'MLA', 'Smith. "Deep Nets." Nature, 2020.'],
     ['MLA two names: short form, one period', F.two, 'MLA', 'Smith, et al. "Deep Nets." Nature, 2020.'],
@@ -60,7 +75,24 @@ test('references in each style', () => {
     ['CHI name ending in an initial', F.initial, 'CHI', 'Smith J. "Deep Nets." Nature (2020).'],
     ['CHI missing venue', F.noVenue, 'CHI', 'Smith. "Deep Nets." (2020).'],
     ['CHI Persian', F.persian, 'CHI', 'علی رضایی. "یادگیری عمیق." مجله (2020).'],
-    ['CHI all empty', F.empty, 'CHI', ''],
+    ['CHI all empty', F.empty, 'CHI', '(n.d.).'],
+    ['CHI no year', F.year0, 'CHI', 'Smith. "Deep Nets." Nature (n.d.).'],
+    ['CHI structured names', F.three, 'CHI', 'Vincent van Gogh and Carlos Pimentel Jr., علی رحیمی. "Deep Nets." Nature (2020).'],
+    ['MLA no year: left out', F.year0, 'MLA', 'Smith. "Deep Nets." Nature.'],
+    ['MLA one organisation', ref({ names: [FAO] }), 'MLA', 'Food and Agriculture Organization. "Deep Nets." Nature, 2020.'],
+    [
+      'BIB structured names in full form, organisation braced',
+      F.structured,
+      'BIB',
+      '@article{S2abc123, author = "Smith, John and {Food and Agriculture Organization}", title = "Deep Nets", journal = "Nature", year = "2020" }',
+    ],
+    [
+      'BIB particles, suffix, multi-word family name',
+      ref({ names: [GOGH, PIMENTEL, { family: 'Vázques de Parga', given: 'Luis' }] }),
+      'BIB',
+      '@article{S2abc123, author = "van Gogh, Vincent and Pimentel, Jr., Carlos and {Vázques de Parga}, Luis", title = "Deep Nets", journal = "Nature", year = "2020" }',
+    ],
+    ['BIB no year', F.year0, 'BIB', '@article{S2abc123, author = "Smith", title = "Deep Nets", journal = "Nature", year = "" }'],
     [
       'BIB on one line',
       F.many,
@@ -69,6 +101,18 @@ test('references in each style', () => {
     ],
   ];
   for (const [name, f, style, want] of cases) assert.equal(text(f, style), want, name);
+});
+
+test('fields read from a Paper: structured names when it has them, no year for 0', () => {
+  assert.deepEqual(refFields({ id: 'S2-a', author: 'Smith, John', year: 0, title: 'T' }), {
+    id: 'S2-a',
+    author: 'Smith, John',
+    title: 'T',
+    venue: '',
+    year: '',
+  });
+  const f = refFields({ id: 'S2-b', author: 'Food, Agriculture', year: 1999, csl: { author: [FAO] } });
+  assert.deepEqual([f.year, f.names], ['1999', [FAO]]);
 });
 
 test('only the APA and MLA venue is in italics', () => {
@@ -136,6 +180,7 @@ const NASTY: RefFields[] = [
   ref({ id: 'S2-x', title: '\\{ backslash-brace \\}', venue: '"' }),
   ref({ id: '', title: 'Line\nfeed and @ at', venue: '%%%' }),
   ref({ id: 'CR-10.1/a_b', title: 'ends with backslash \\', author: 'A and B' }),
+  ref({ id: 'S2-n', names: [{ family: 'O{Brien', given: 'Al, Jr' }, { literal: 'R&D {Unit} and Co' }] }),
 ];
 
 test('every BibTeX output parses back and its values balance', () => {
@@ -168,6 +213,27 @@ test('every BibTeX output parses back and its values balance', () => {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('structured names come back from a BibTeX reader as the same people and organisations', () => {
+  const names: CslName[] = [
+    GOGH,
+    PIMENTEL,
+    { family: 'Vázques de Parga', given: 'Luis' },
+    FAO,
+    { family: 'رحیمی', given: 'علی' },
+    { family: 'Plato' },
+  ];
+  const [entry] = referenceSegments(ref({ names }), 'BIB');
+  const parsed = parseBibtex(entry.text + '\n') as { entries: Array<{ fields: { author: unknown } }> };
+  assert.deepEqual(parsed.entries[0].fields.author, [
+    { lastName: 'Gogh', firstName: 'Vincent', prefix: 'van' },
+    { lastName: 'Pimentel', firstName: 'Carlos', suffix: 'Jr.' },
+    { lastName: 'Vázques de Parga', firstName: 'Luis' },
+    { name: 'Food and Agriculture Organization' },
+    { lastName: 'رحیمی', firstName: 'علی' },
+    { lastName: 'Plato' },
+  ]);
 });
 
 test("a reference line cut into the Paper's own texts and the punctuation around them", () => {

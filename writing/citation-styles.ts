@@ -11,8 +11,15 @@
 // braces even after a backslash, so "\{" would leave a value unbalanced;
 // braces are written as \textbraceleft{} and \textbraceright{}, and every
 // value's braces balance.
+//
+// Names: a Paper with a full record brings its names in parts, each taken
+// whole ("Smith, John" is one person, an organisation is never split); a
+// Paper with only the author text is split by the author splitting rule.
+// No year (or the 0 that once meant none) is "n.d." where a style prints one.
 
 import { splitAuthors } from './citation-text.ts';
+import { nameText, isLiteralName, structuredNames, yearText, NO_YEAR } from '../workspace/names.ts';
+import type { CslName, Paper } from '../workspace/index.ts';
 
 export type CiteStyle = 'APA' | 'MLA' | 'CHI' | 'BIB';
 export const CITE_STYLES: readonly CiteStyle[] = ['APA', 'MLA', 'CHI', 'BIB'];
@@ -24,6 +31,29 @@ export interface RefFields {
   title: string;
   venue: string;
   year: string;
+  /** The Paper's names in parts, when its full record has them; they take the place of `author`'s pieces. */
+  names?: readonly CslName[];
+}
+
+const asText = (v: unknown): string => (v === undefined || v === null ? '' : String(v));
+
+/** The texts a reference uses, read from a Paper: its structured names when it has them, no year as "". */
+export function refFields(p: Paper): RefFields {
+  const f: RefFields = {
+    id: p.id,
+    author: asText(p.author),
+    title: asText(p.title),
+    venue: asText(p.venue),
+    year: yearText(p.year),
+  };
+  const names = structuredNames(p);
+  if (names) f.names = names;
+  return f;
+}
+
+/** The names a reference shows: each structured name as one text, else the pieces of the author text. */
+export function refNames(f: RefFields): string[] {
+  return f.names ? f.names.map(nameText) : splitAuthors(f.author);
 }
 
 /** A run of a reference's text; `italic` runs are set in italics. */
@@ -69,8 +99,8 @@ function clean(segs: Segment[]): Segment[] {
 }
 
 function apa(f: RefFields): Segment[] {
-  const who = apaAuthors(splitAuthors(f.author));
-  const year = f.year === '' ? 'n.d.' : f.year;
+  const who = apaAuthors(refNames(f));
+  const year = yearText(f.year) || NO_YEAR;
   const head = [who ? `${who} (${year}).` : `(${year}).`];
   if (f.title) head.push(closedTitle(f.title));
   const text = head.join(' ');
@@ -78,8 +108,10 @@ function apa(f: RefFields): Segment[] {
   return clean([{ text: `${text} ` }, { text: f.venue, italic: true }, { text: f.venue.endsWith('.') ? '' : '.' }]);
 }
 
+// MLA leaves a missing date out rather than writing "n.d.".
 function mla(f: RefFields): Segment[] {
-  const who = mlaAuthors(splitAuthors(f.author));
+  const who = mlaAuthors(refNames(f));
+  const year = yearText(f.year);
   const parts: string[] = [];
   if (who) parts.push(withPeriod(who));
   if (f.title) parts.push(`"${closedTitle(f.title)}"`);
@@ -88,19 +120,19 @@ function mla(f: RefFields): Segment[] {
     return clean([
       { text: head ? `${head} ` : '' },
       { text: f.venue, italic: true },
-      { text: f.year === '' ? (f.venue.endsWith('.') ? '' : '.') : `, ${f.year}.` },
+      { text: year === '' ? (f.venue.endsWith('.') ? '' : '.') : `, ${year}.` },
     ]);
   }
-  const tail = f.year === '' ? '' : `${f.year}.`;
+  const tail = year === '' ? '' : `${year}.`;
   return clean([{ text: [head, tail].filter((s) => s !== '').join(' ') }]);
 }
 
 function chicago(f: RefFields): Segment[] {
-  const who = chicagoAuthors(splitAuthors(f.author));
+  const who = chicagoAuthors(refNames(f));
   const parts: string[] = [];
   if (who) parts.push(withPeriod(who));
   if (f.title) parts.push(`"${closedTitle(f.title)}"`);
-  const place = [f.venue, f.year === '' ? '' : `(${f.year})`].filter((s) => s !== '').join(' ');
+  const place = [f.venue, `(${yearText(f.year) || NO_YEAR})`].filter((s) => s !== '').join(' ');
   if (place) parts.push(withPeriod(place));
   return clean([{ text: parts.join(' ') }]);
 }
@@ -152,15 +184,37 @@ export function bibKeys(ids: readonly string[]): string[] {
   });
 }
 
+// A name part that BibTeX would split or read as a separator is kept whole in braces.
+function bibPart(s: string, whole: RegExp): string {
+  const t = bibEscape(s.replace(/\s+/g, ' ').trim());
+  return whole.test(t) ? `{${t}}` : t;
+}
+
+/**
+ * One structured name in BibTeX's full form, "von Last, Jr, First"; an
+ * organisation in braces, so BibTeX never splits it at an "and" or a space.
+ */
+export function bibName(n: CslName): string {
+  if (isLiteralName(n)) return `{${bibEscape(nameText(n))}}`;
+  const von = [n['dropping-particle'], n['non-dropping-particle']].filter((s) => typeof s === 'string' && s.trim()).join(' ');
+  const family = bibPart(String(n.family ?? ''), /\s|,/);
+  const given = bibPart(String(n.given ?? ''), /,|\sand\s/i);
+  const suffix = bibPart(String(n.suffix ?? ''), /,|\sand\s/i);
+  const last = [bibEscape(von), family].filter((s) => s !== '').join(' ');
+  if (last === '') return given;
+  if (suffix !== '') return `${last}, ${suffix}, ${given}`;
+  return given === '' ? last : `${last}, ${given}`;
+}
+
 /** The BibTeX entry of one reference: six lines joined by line feeds. */
 export function bibEntry(f: RefFields, key: string): string {
-  const names = splitAuthors(f.author).map(bibEscape).join(' and ');
+  const names = (f.names ? f.names.map(bibName) : splitAuthors(f.author).map(bibEscape)).join(' and ');
   return [
     `@article{${key},`,
     `  author = "${names}",`,
     `  title = "${bibEscape(f.title)}",`,
     `  journal = "${bibEscape(f.venue)}",`,
-    `  year = "${bibEscape(f.year)}"`,
+    `  year = "${bibEscape(yearText(f.year))}"`,
     '}',
   ].join('\n');
 }

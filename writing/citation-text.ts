@@ -7,13 +7,8 @@ export function citationText(author: string, year: string): string {
   return `(${author}, ${year})`;
 }
 
-/** Splits an author text at every ";", "," or " and "; pieces are trimmed, empty ones dropped. */
-export function splitAuthors(author: string): string[] {
-  return author
-    .split(/;|,| and /)
-    .map((s) => s.trim())
-    .filter((s) => s !== '');
-}
+// The author splitting rule has one home, in the kernel, beside the structured names.
+export { splitAuthors } from '../workspace/names.ts';
 
 /**
  * Whether a draft's text holds a Persian or Arabic letter, which turns the

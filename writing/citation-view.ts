@@ -20,7 +20,6 @@ import {
   readAllPapers,
   showToast,
   make,
-  fieldText,
   paperText,
   downloadBlob,
   nextTask,
@@ -34,11 +33,12 @@ import {
   bibKeys,
   copiedText,
   paperRuns,
+  refFields,
+  refNames,
   type CiteStyle,
   type RefFields,
   type Segment,
 } from './citation-styles.ts';
-import { splitAuthors } from './citation-text.ts';
 import { foldForFilter } from './paper-filter.ts';
 import { wordDocument, wordBytes } from './word-document.ts';
 import { writerRefs } from './writer-refs.ts';
@@ -82,7 +82,7 @@ function citeRefs(): CiteRefs | null {
 }
 
 function toFields(p: Paper): RefFields {
-  return { id: p.id, author: fieldText(p.author), title: fieldText(p.title), venue: fieldText(p.venue), year: fieldText(p.year) };
+  return refFields(p);
 }
 
 function segmentsOf(i: number): Segment[] {
@@ -122,7 +122,7 @@ function appendSegments(el: HTMLElement, list: readonly Segment[]): void {
  * control inside a title or a name then reorders nothing after it on the line.
  */
 function appendIsolated(el: HTMLElement, list: readonly Segment[], f: RefFields): void {
-  const own = [f.title, f.venue, ...splitAuthors(f.author)];
+  const own = [f.title, f.venue, ...refNames(f)];
   for (const s of list) {
     if (s.italic) el.append(make('i', '', s.text));
     else for (const r of paperRuns(s.text, own)) el.append(r.paper ? paperText(r.text) : r.text);

@@ -3,9 +3,18 @@
 // release), and only the newest one started draws. A run that finds the same
 // entries as the list already shows leaves the list alone.
 
-import { readPapersByIds, fieldText, make, paperText } from '../workspace/index.ts';
+import {
+  readPapersByIds,
+  fieldText,
+  make,
+  paperText,
+  structuredNames,
+  nameText,
+  yearText,
+  type Paper,
+} from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
-import { bibEntries, type BibEntry } from './live-bib.ts';
+import { bibEntries, type BibEntry, type BibPaper } from './live-bib.ts';
 import { citedIds } from './cited.ts';
 
 const BLOCK = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|DIV|DL|DD|DT|FIGURE|FOOTER|H[1-6]|HEADER|HR|LI|OL|P|PRE|SECTION|TABLE|TR|UL)$/;
@@ -45,6 +54,18 @@ function entryLine(e: BibEntry): HTMLElement {
   return line;
 }
 
+function bibPaper(p: Paper): BibPaper {
+  const b: BibPaper = {
+    author: fieldText(p.author),
+    year: yearText(p.year),
+    title: fieldText(p.title),
+    venue: fieldText(p.venue),
+  };
+  const names = structuredNames(p);
+  if (names) b.names = names.map(nameText);
+  return b;
+}
+
 /** Recomputes the live bibliography from the draft and redraws its list. */
 export async function updateLiveBib(): Promise<void> {
   const r = writerRefs();
@@ -54,15 +75,7 @@ export async function updateLiveBib(): Promise<void> {
   const ids = citedIds(r.editor);
   const papers = ids.length ? await readPapersByIds(ids) : [];
   if (mine !== generation) return;
-  const entries = bibEntries(
-    text,
-    papers.map((p) => ({
-      author: fieldText(p.author),
-      year: fieldText(p.year),
-      title: fieldText(p.title),
-      venue: fieldText(p.venue),
-    })),
-  );
+  const entries = bibEntries(text, papers.map(bibPaper));
   const key = entries.map((e) => e.key).join('\u0000');
   if (key === drawnKey) return;
   drawnKey = key;

@@ -36,6 +36,13 @@ test('Paper entries', () => {
   assert.equal(paperEntry({ ...p, author: '' }).key, ' (2020). T. <i>V</i>.');
   assert.equal(authorsText('A; B; C'), 'A et al.');
   assert.equal(authorsText('A and B'), 'A & B');
+  // Structured names are taken whole; no year is "n.d.", never 0.
+  assert.equal(paperEntry({ ...p, author: 'Smith, John', names: ['John Smith'] }).key, 'John Smith (2020). T. <i>V</i>.');
+  assert.equal(
+    paperEntry({ ...p, names: ['Food and Agriculture Organization', 'B', 'C'] }).key,
+    'Food and Agriculture Organization et al. (2020). T. <i>V</i>.',
+  );
+  for (const year of ['', '0']) assert.equal(paperEntry({ ...p, year }).key, 'Smith (n.d.). T. <i>V</i>.');
   // A citation that is exactly a cited Paper's citation is listed once, as the Paper.
   assert.deepEqual(keys('x (Smith, 2020) y (Doe, 1999)', [p] as never), ['Doe. (1999).', 'Smith (2020). T. <i>V</i>.']);
   // Markup in a field stays in the drawn text, never becomes an element.

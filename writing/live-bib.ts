@@ -7,6 +7,7 @@
 // "(Name, 2020)" and the Persian "(نام، ۱۴۰۰)" (Persian comma, Persian digits).
 
 import { citationText, splitAuthors } from './citation-text.ts';
+import { yearText, NO_YEAR } from '../workspace/names.ts';
 
 export interface Citation {
   name: string;
@@ -19,6 +20,8 @@ export interface BibPaper {
   year: string;
   title: string;
   venue: string;
+  /** The Paper's names, one text each, when its full record has them; they take the place of `author`'s pieces. */
+  names?: readonly string[];
 }
 
 /**
@@ -84,14 +87,13 @@ export function patternEntry(c: Citation): BibEntry {
 }
 
 /** The authors part: more than two names give the first and " et al.", else names joined with " & ". */
-export function authorsText(author: string): string {
-  const names = splitAuthors(author);
+export function authorsText(author: string, names: readonly string[] = splitAuthors(author)): string {
   return names.length > 2 ? `${names[0]} et al.` : names.join(' & ');
 }
 
-/** Authors (year). Title. <i>Venue</i>. */
+/** Authors (year). Title. <i>Venue</i>. A Paper without a year is cited "n.d.". */
 export function paperEntry(p: BibPaper): BibEntry {
-  const pieces = [authorsText(p.author), ' (', p.year, '). ', p.title, '. '];
+  const pieces = [authorsText(p.author, p.names), ' (', yearText(p.year) || NO_YEAR, '). ', p.title, '. '];
   const before = pieces.join('');
   const venue = p.venue === '' ? 'No Venue' : p.venue;
   return { key: `${before}<i>${venue}</i>.`, parts: [before, venue, '.'], pieces };

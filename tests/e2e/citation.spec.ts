@@ -49,14 +49,15 @@ test('each style renders the library in id order; entering shows APA', async ({ 
   await expect(texts(page)).toHaveText([
     'A, et al. "The "big" {idea." Nature, 2021.',
     'Smith, et al. "Deep Nets." NeurIPS, 2020.',
-    'Smith J. "یادگیری عمیق." 0.',
+    // No year (the 0 that meant none): MLA leaves the date out, the others write "n.d.".
+    'Smith J. "یادگیری عمیق."',
   ]);
   await expect(texts(page).first().locator('i')).toHaveText('Nature');
   await button(page, 'Chicago').click();
   await expect(texts(page)).toHaveText([
     'A and B, C. "The "big" {idea." Nature (2021).',
     'Smith and John. "Deep Nets." NeurIPS (2020).',
-    'Smith J. "یادگیری عمیق." (0).',
+    'Smith J. "یادگیری عمیق." (n.d.).',
   ]);
   await expect(texts(page).locator('i')).toHaveCount(0);
   await button(page, 'BibTeX').click();
@@ -71,7 +72,7 @@ test('each style renders the library in id order; entering shows APA', async ({ 
   await expect(texts(page)).toHaveText([
     'A et al. (2021). The "big" {idea. Nature.',
     'Smith & John (2020). Deep Nets. NeurIPS.',
-    'Smith J. (0). یادگیری عمیق.',
+    'Smith J. (n.d.). یادگیری عمیق.',
   ]);
   await expect(checks(page)).toHaveCount(3);
   for (const c of await checks(page).all()) await expect(c).toBeChecked();
@@ -93,7 +94,7 @@ test('ticks, Select All, Deselect, the filter and copy with text and HTML', asyn
   await button(page, 'Copy').click();
   await expect(toast(page)).toHaveText('Selected Citations Copied! (2 entries)');
   let clip = await clipboard(page);
-  expect(clip.text).toBe('A et al. (2021). The "big" {idea. Nature.\n\nSmith J. (0). یادگیری عمیق.\n\n');
+  expect(clip.text).toBe('A et al. (2021). The "big" {idea. Nature.\n\nSmith J. (n.d.). یادگیری عمیق.\n\n');
   expect(clip.html).toContain('<p>A et al. (2021). The "big" {idea. <i>Nature</i>.</p>');
 
   await button(page, 'Deselect').click();

@@ -1,6 +1,6 @@
 // Library: a 2,000-Paper archive chosen in the file input, typed searches (English, Persian,
-// "tag:" and "year:>"), the detail panel edited (status, tags, notes with the toolbar), its DOI
-// link, a backlink followed and a delete confirmed.
+// "tag:" and "year:>"), the detail panel edited (status, tags, notes with the toolbar, the
+// metadata form), its DOI link, a backlink followed and a delete confirmed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -181,6 +181,36 @@ test('library: an archive loaded, typed searches, the detail panel edited, a bac
       'the linked Paper opened',
       () => driver.findElement(By.css('#libDetail h3')).getAttribute('textContent'),
       (t) => t === PERSIAN.title,
+    );
+
+    // The Persian Paper's author and year corrected in the metadata form; the list follows.
+    await driver.findElement(By.css('#libDetail .lib-meta-toggle')).click();
+    const family = await driver.wait(until.elementLocated(By.css('#libDetail .lib-meta-form .lib-meta-family')), WAIT);
+    await family.click();
+    await family.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await family.sendKeys('حافظ');
+    const given = driver.findElement(By.css('#libDetail .lib-meta-form .lib-meta-given'));
+    await given.click();
+    await given.sendKeys('شمس‌الدین محمد');
+    const year = driver.findElement(By.css('#libDetail .lib-meta-form input[aria-label="Year"]'));
+    await year.click();
+    await year.sendKeys(Key.chord(Key.CONTROL, 'a'));
+    await year.sendKeys('۱۳۸۷');
+    await driver.findElement(By.css('#libDetail .lib-meta-save')).click();
+    await toastSays(driver, 'Metadata Saved');
+    const corrected = await stored(driver, PERSIAN.id);
+    assert.equal(corrected!.author, 'شمس‌الدین محمد حافظ');
+    assert.equal(corrected!.year, 1387);
+    assert.equal(corrected!.notes, PERSIAN.notes);
+    await eventually(
+      'the corrected row',
+      async () => {
+        for (const row of await driver.findElements(By.css('.lib-row')))
+          if (String(await row.getAttribute('textContent')).includes(PERSIAN.title))
+            return String(await row.findElement(By.css('.lib-row-meta')).getAttribute('textContent'));
+        return '';
+      },
+      (t) => t === 'شمس‌الدین محمد حافظ • 1387',
     );
 
     // Deleting asks first (the host's own dialog); OK removes it from the list and the store.

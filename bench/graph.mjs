@@ -4,7 +4,7 @@
 //   - link building: every pair compared (as first described) beside the
 //     build from buckets, with the two link lists checked identical;
 //   - frame work: motion plus drawing, one stroke per link beside links
-//     batched into paths, with positions after all frames checked identical
+//     batched into paths, with the largest difference of positions after all frames
 //     and the share of differing pixels;
 //   - the running view's frame rate.
 // Prints figures; asserts nothing. Chromium here is headless with software
@@ -79,7 +79,7 @@ try {
               `as described ${ms(r.plain.frame)} (motion ${ms(r.plain.physics)}, drawing ${ms(r.plain.draw)}); ` +
               `ours ${ms(r.ours.frame)} (motion ${ms(r.ours.physics)}, drawing ${ms(r.ours.draw)}); ` +
               `drawing ratio ${(r.plain.draw / r.ours.draw).toFixed(1)}x, frame ratio ${(r.plain.frame / r.ours.frame).toFixed(1)}x; ` +
-              `positions identical: ${r.samePositions ? 'yes' : 'NO'}; pixels differing ${pct(r.pixelsDiffer)} (by more than 16 levels ${pct(r.pixelsDifferMuch)})`,
+              `largest position difference ${r.positionDiff.toExponential(1)} px; pixels differing ${pct(r.pixelsDiffer)} (by more than 16 levels ${pct(r.pixelsDifferMuch)})`,
           );
         }
       }

@@ -130,6 +130,7 @@ function frames(corpus: string, n: number, count: number, width: number, height:
     oy: 0,
     hover: null,
     found: new Set(),
+    focus: null,
   };
   const plain = { physics: [] as number[], draw: [] as number[] };
   const ours = { physics: [] as number[], draw: [] as number[] };
@@ -149,7 +150,8 @@ function frames(corpus: string, n: number, count: number, width: number, height:
     flush(ctxB);
     ours.draw.push(performance.now() - t);
   }
-  const samePositions = a.every((p, i) => p.x === b[i].x && p.y === b[i].y && p.vx === b[i].vx && p.vy === b[i].vy);
+  // The grid sums the pushes in another order: positions agree up to rounding, which grows over frames.
+  const positionDiff = Math.max(...a.map((p, i) => Math.max(Math.abs(p.x - b[i].x), Math.abs(p.y - b[i].y))));
   const pa = ctxA.getImageData(0, 0, width, height).data;
   const pb = ctxB.getImageData(0, 0, width, height).data;
   let differ = 0;
@@ -176,7 +178,7 @@ function frames(corpus: string, n: number, count: number, width: number, height:
     links: links.length,
     plain: m(plain),
     ours: m(ours),
-    samePositions,
+    positionDiff,
     pixelsDiffer: differ / (width * height),
     pixelsDifferMuch: differMore / (width * height),
   };

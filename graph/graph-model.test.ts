@@ -11,6 +11,7 @@ import {
   nodeTitle,
   splitAuthors,
   type GraphLink,
+  type LinkKinds,
 } from './graph-model.ts';
 import { wikiConcepts } from '../library/wiki-links.ts';
 import { searchResultsLibrary, workingLibrary } from '../bench/graph.corpus.ts';
@@ -126,6 +127,36 @@ test('relations of a pair: wiki-link over author over year; none for year 0', ()
       [],
     ],
     [
+      "the app's placeholder names link nothing; a real co-author still does",
+      [
+        { id: 'a', author: 'Local PDF' },
+        { id: 'b', author: 'Local PDF' },
+        { id: 'c', author: 'VazAduz; Lee' },
+        { id: 'd', author: 'VazAduz, Lee' },
+        { id: 'e', author: 'Visual Vorazoz' },
+        { id: 'f', author: 'Visual Vorazoz' },
+        { id: 'g', author: 'Vodevov Result' },
+        { id: 'h', author: 'Vodevov Result' },
+        { id: 'i', author: 'Unknown Author' },
+        { id: 'j', author: 'Unknown Author' },
+      ],
+      ['2-3 Author'],
+    ],
+    [
+      'a year of 0, as a number or text, or blank, links nothing',
+      [
+        { id: 'a', year: 0, author: 'X' },
+        { id: 'b', year: 0, author: 'Y' },
+        { id: 'c', year: '0' as unknown as number },
+        { id: 'd', year: '0' as unknown as number },
+        { id: 'e', year: '' as unknown as number },
+        { id: 'f', year: ' ' as unknown as number },
+        { id: 'g', year: '1999' as unknown as number },
+        { id: 'h', year: '1999' as unknown as number },
+      ],
+      ['6-7 Year'],
+    ],
+    [
       'links in pair order',
       [
         { id: 'a', year: 1 },
@@ -161,4 +192,32 @@ test("the bucketed build gives the pairwise build's list exactly, on seeded corp
     assert.equal(slices, papers.length, name);
     assert.deepEqual(sliced.links, plain, `${name}, in slices`);
   }
+});
+
+test('link kinds left out: a pair takes the strongest kind kept', () => {
+  const papers: Paper[] = [
+    { id: 'a', author: 'Smith', year: 2020, notes: '[[x]]' },
+    { id: 'b', author: 'Smith', year: 2020, notes: '[[x]]' },
+    { id: 'c', author: 'Lee', year: 2020 },
+  ];
+  const cases: Array<[name: string, kinds: LinkKinds, expected: string[]]> = [
+    ['all kinds', { author: true, year: true, concept: true }, ['0-1 WikiLink', '0-2 Year', '1-2 Year']],
+    ['no concepts', { author: true, year: true, concept: false }, ['0-1 Author', '0-2 Year', '1-2 Year']],
+    ['no years', { author: true, year: false, concept: true }, ['0-1 WikiLink']],
+    ['years only', { author: false, year: true, concept: false }, ['0-1 Year', '0-2 Year', '1-2 Year']],
+    ['none', { author: false, year: false, concept: false }, []],
+  ];
+  for (const [name, kinds, expected] of cases) {
+    const fast = buildLinks(papers, wikiConcepts, kinds);
+    assert.deepEqual(
+      fast.map((l) => `${l.source}-${l.target} ${l.rel}`),
+      expected,
+      name,
+    );
+    assert.deepEqual(fast, buildLinksPairwise(papers, wikiConcepts, kinds), `${name}: as the pairwise build`);
+  }
+  // On a seeded working library too, with years off.
+  const lib = workingLibrary(300, 8);
+  const noYears = { author: true, year: false, concept: true };
+  assert.deepEqual(buildLinks(lib, wikiConcepts, noYears), buildLinksPairwise(lib, wikiConcepts, noYears));
 });

@@ -3,6 +3,10 @@
 // A pair is related, in this order of strength, by a shared wiki-link concept
 // ("WikiLink"), a shared author name ("Author") or an equal, non-zero year
 // ("Year"). Links are listed by the earlier node, then by the later one.
+// The names the app's own producers and the repair pass write in place of an
+// author ("Local PDF", "Unknown Author", …) name nobody, so they link nothing.
+// A build may leave kinds out (the view's switches): a pair then takes the
+// strongest relation among the kinds kept.
 //
 // Comparing every pair costs seconds at a few thousand Papers, and most pairs
 // share nothing. So the links are built from buckets: the Papers of each
@@ -38,12 +42,37 @@ export interface GraphNode {
   color: string;
   fullData: Paper;
   dragging: boolean;
+  /** Drawn size, from the node's number of links in the graph shown. */
+  radius: number;
 }
 
 /** The wiki-link concepts of a notes text. */
 export type ConceptsOf = (notes: unknown) => string[];
 
 const AUTHOR_SEPARATOR = /;|,| and /;
+
+/** Author texts written by the app itself, not by a Paper's source: they never make an "Author" link. */
+export const PLACEHOLDER_AUTHORS: ReadonlySet<string> = new Set([
+  'Local PDF',
+  'VazAduz',
+  'Visual Vorazoz',
+  'Vodevov Result',
+  'Unknown Author',
+]);
+
+/** Which relations a build links by. */
+export interface LinkKinds {
+  author: boolean;
+  year: boolean;
+  concept: boolean;
+}
+
+export const ALL_KINDS: Readonly<LinkKinds> = Object.freeze({ author: true, year: true, concept: true });
+
+/** The names of a Paper that may link it to another: its author splitting without the app's placeholders. */
+export function linkingNames(author: unknown): string[] {
+  return splitAuthors(author).filter((n) => !PLACEHOLDER_AUTHORS.has(n));
+}
 
 function text(v: unknown): string {
   return v === undefined || v === null ? '' : String(v);
@@ -98,6 +127,7 @@ export function makeNodes(papers: readonly Paper[], place: (p: Paper, i: number)
       color: nodeColor(p.source),
       fullData: p,
       dragging: false,
+      radius: 6,
     };
   });
 }
@@ -107,27 +137,31 @@ function yearOf(p: Paper): unknown {
   return p.year ?? 0;
 }
 
+// A year that reads as no year at all (0, "0", blank text, not a number)
+// would tie every undated Paper to every other.
 function linkedYear(y: unknown): boolean {
+  if (typeof y === 'string') return y.trim() !== '' && Number(y) !== 0;
   return y !== 0 && !(typeof y === 'number' && Number.isNaN(y));
 }
 
-/** The relation of one pair, or null. */
-export function relationOf(a: Paper, b: Paper, conceptsOf: ConceptsOf): Relation | null {
+/** The relation of one pair among the kinds kept, or null. */
+export function relationOf(a: Paper, b: Paper, conceptsOf: ConceptsOf, kinds: LinkKinds = ALL_KINDS): Relation | null {
   let rel: Relation | null = null;
-  const namesB = splitAuthors(b.author);
-  if (splitAuthors(a.author).some((n) => namesB.includes(n))) rel = 'Author';
-  else if (yearOf(a) === yearOf(b) && linkedYear(yearOf(a))) rel = 'Year';
+  const namesB = linkingNames(b.author);
+  if (kinds.author && linkingNames(a.author).some((n) => namesB.includes(n))) rel = 'Author';
+  else if (kinds.year && yearOf(a) === yearOf(b) && linkedYear(yearOf(a))) rel = 'Year';
+  if (!kinds.concept) return rel;
   const conceptsB = conceptsOf(b.notes ?? '');
   if (conceptsOf(a.notes ?? '').some((c) => conceptsB.includes(c))) rel = 'WikiLink';
   return rel;
 }
 
 /** Every pair examined in turn, each Paper's authors split and notes scanned per pair. */
-export function buildLinksPairwise(papers: readonly Paper[], conceptsOf: ConceptsOf): GraphLink[] {
+export function buildLinksPairwise(papers: readonly Paper[], conceptsOf: ConceptsOf, kinds: LinkKinds = ALL_KINDS): GraphLink[] {
   const links: GraphLink[] = [];
   for (let i = 0; i < papers.length; i++) {
     for (let j = i + 1; j < papers.length; j++) {
-      const rel = relationOf(papers[i], papers[j], conceptsOf);
+      const rel = relationOf(papers[i], papers[j], conceptsOf, kinds);
       if (rel) links.push({ source: i, target: j, rel });
     }
   }
@@ -158,8 +192,8 @@ function after(b: number[], i: number): number {
 }
 
 /** The same links as `buildLinksPairwise`, in the same order, from buckets of equal names, years and concepts. */
-export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf): GraphLink[] {
-  const b = linkBuilder(papers, conceptsOf);
+export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf, kinds: LinkKinds = ALL_KINDS): GraphLink[] {
+  const b = linkBuilder(papers, conceptsOf, kinds);
   b.run(() => false);
   return b.links;
 }
@@ -172,6 +206,7 @@ export function buildLinks(papers: readonly Paper[], conceptsOf: ConceptsOf): Gr
 export function linkBuilder(
   papers: readonly Paper[],
   conceptsOf: ConceptsOf,
+  kinds: LinkKinds = ALL_KINDS,
 ): { links: GraphLink[]; run(enough: () => boolean): boolean } {
   const n = papers.length;
   const byName = new Map<string, number[]>();
@@ -182,14 +217,14 @@ export function linkBuilder(
   const years: (number[] | null)[] = [];
   for (let i = 0; i < n; i++) {
     const p = papers[i];
-    const mine = new Set(splitAuthors(p.author));
+    const mine = new Set(kinds.author ? linkingNames(p.author) : []);
     names.push([...mine].map((k) => bucketOf(byName, k)));
     mine.forEach((k) => byName.get(k)!.push(i));
-    const cs = new Set(conceptsOf(p.notes ?? ''));
+    const cs = new Set(kinds.concept ? conceptsOf(p.notes ?? '') : []);
     concepts.push([...cs].map((k) => bucketOf(byConcept, k)));
     cs.forEach((k) => byConcept.get(k)!.push(i));
     const y = yearOf(p);
-    if (linkedYear(y)) {
+    if (kinds.year && linkedYear(y)) {
       const b = bucketOf(byYear, y);
       b.push(i);
       years.push(b);

@@ -1,34 +1,57 @@
-// The graph view: the library as a live force-directed graph.
+// The graph view: the library as a force-directed graph that comes to rest.
 //
 // One graph at a time. A build reads the store, then replaces the previous
 // build whole: its frame loop is cancelled and its listeners removed (one
 // AbortController per build). Builds may overlap (Refresh pressed quickly);
-// only the newest one started is installed. The frame loop runs only while
-// the view is shown; a hidden view draws nothing, and entering the view again
-// builds anew.
+// only the newest one started is installed. Entering the view again builds
+// anew.
 //
-// Each frame moves the nodes (graph-physics.ts) and draws them (graph-draw.ts).
+// Frames are asked for only while there is something to show: while the
+// layout is still moving (graph-physics.ts cools it until it settles), while
+// a node is dragged, and once after anything else changed the picture (pan,
+// zoom, hover, find, theme). A settled graph costs nothing; a hidden view
+// draws nothing. "Pause" stops the motion at once; a drag, a filter change
+// or a library change warms the layout again.
 //
-// Pointer: press on a node holds it; moving drags it; releasing without
-// having moved opens its Paper (unless concept path mode was on at the
-// press). A released node keeps still: its velocity is zeroed, since the
-// spring forces it gathered while held would otherwise fling it away. Press
-// on empty space pans; the wheel zooms around the pointer.
+// Filters choose the nodes shown (graph-filter.ts) and the link kinds; the
+// links among the nodes shown are rebuilt in slices when they change, and the
+// nodes keep their places.
+//
+// Pointer: press on a node (the nearest within reach) holds it; moving drags
+// it; releasing without having moved opens its Paper (unless concept path
+// mode was on at the press, or "Neighbours only" is on: then the node becomes
+// the one whose neighbours are shown). A released node keeps still: its
+// velocity is zeroed, since the spring forces it gathered while held would
+// otherwise fling it away. Press on empty space pans; the wheel zooms around
+// the pointer.
 
-import { debugLog, nav, nextTask, onPapersChanged, readAllPapers, showToast, fieldText, type Paper } from '../workspace/index.ts';
+import {
+  debugLog,
+  nav,
+  nextTask,
+  onPapersChanged,
+  readAllPapers,
+  showToast,
+  fieldText,
+  STATUSES,
+  type Paper,
+} from '../workspace/index.ts';
 import { loadLibDetail, wikiConcepts } from '../library/index.ts';
 import { appendToDraft } from '../writing/index.ts';
 import { linkBuilder, makeNodes, PICKED_COLOR, type GraphLink, type GraphNode } from './graph-model.ts';
 import { draw, PERSIAN } from './graph-draw.ts';
-import { stepFrame } from './graph-physics.ts';
+import { cool, settled, stepFrame, warm, type Cooling } from './graph-physics.ts';
 import { buildInsight } from './graph-insight.ts';
+import { allTags, defaultFilter, keptPapers, neighbourhood, type GraphFilter } from './graph-filter.ts';
+import { HIT_RADIUS, nearestNode, nodeRadius } from './graph-pick.ts';
 
-const HIT_RADIUS = 10;
 const EMPTY_MESSAGE = 'Add papers to library to see the graph.';
 const MIN_SCALE = 0.2;
 const MAX_SCALE = 5;
 // Longest stretch of link building before the window gets a turn.
 const LINK_SLICE_MS = 12;
+// Heat a filter or library change brings back: enough to make room, not a new layout.
+const REFILTER_HEAT = 0.5;
 
 interface Build {
   canvas: HTMLCanvasElement;
@@ -37,6 +60,10 @@ interface Build {
   width: number;
   height: number;
   dpr: number;
+  papers: readonly Paper[];
+  /** One node per Paper, shown or not, so a node keeps its place while filtered out. */
+  all: GraphNode[];
+  /** The nodes shown, and the links among them (by index into `nodes`). */
   nodes: GraphNode[];
   links: GraphLink[];
   persian: Uint8Array;
@@ -52,6 +79,12 @@ interface Build {
   oy: number;
   hover: GraphNode | null;
   found: Set<GraphNode>;
+  focus: GraphNode | null;
+  cooling: Cooling;
+  /** The layout has come to rest: frames only when something else changes. */
+  still: boolean;
+  /** Newest filtering started; an older one that finishes late is dropped. */
+  filtering: number;
 }
 
 let current: Build | null = null;
@@ -61,6 +94,12 @@ let pathMode = false;
 let picked: Array<{ id: string; title: string }> = [];
 let findText = '';
 let wired = false;
+let paused = false;
+// The filters, set when the first graph is built (the year links' default depends on its size) and kept after.
+let filter: GraphFilter | null = null;
+let yearSwitched = false;
+let neighboursOnly = false;
+let focusId: string | null = null;
 
 function viewEl(): HTMLElement | null {
   return document.getElementById('view-nexus');
@@ -123,25 +162,20 @@ export async function initGraph(keep?: Map<string, { x: number; y: number }>): P
   current = null;
   if (!view || !canvas) return;
   const { width, height, dpr } = sizeSurface(canvas);
+  showTags(papers);
   if (papers.length === 0) {
     drawEmpty(canvas, width, height, dpr);
+    showCounts(null);
     return;
   }
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
-  const nodes = makeNodes(papers, (p) => keep?.get(p.id) ?? { x: Math.random() * width, y: Math.random() * height });
-  // Linked in slices, so a large library never holds the window still.
-  const builder = linkBuilder(papers, wikiConcepts);
-  let sliceStart = performance.now();
-  while (!builder.run(() => performance.now() - sliceStart > LINK_SLICE_MS)) {
-    await nextTask();
-    if (mine !== generation) return;
-    sliceStart = performance.now();
-  }
-  const links = builder.links;
-  const persian = new Uint8Array(nodes.length);
-  nodes.forEach((n, i) => (persian[i] = PERSIAN.test(n.label) ? 1 : 0));
-  if (persian.includes(1)) void document.fonts?.load('10px Vazirmatn', 'ب').catch(() => undefined);
+  if (!filter) filter = defaultFilter(papers.length);
+  // Until the user sets the year switch, it follows the library's size.
+  if (!yearSwitched) filter.kinds.year = defaultFilter(papers.length).kinds.year;
+  showFilter(filter);
+  const all = makeNodes(papers, (p) => keep?.get(p.id) ?? { x: Math.random() * width, y: Math.random() * height });
+  if (all.some((n) => PERSIAN.test(n.label))) void document.fonts?.load('10px Vazirmatn', 'ب').catch(() => undefined);
   const b: Build = {
     canvas,
     ctx,
@@ -149,9 +183,11 @@ export async function initGraph(keep?: Map<string, { x: number; y: number }>): P
     width,
     height,
     dpr,
-    nodes,
-    links,
-    persian,
+    papers,
+    all,
+    nodes: [],
+    links: [],
+    persian: new Uint8Array(0),
     raf: 0,
     stop: new AbortController(),
     held: null,
@@ -164,22 +200,128 @@ export async function initGraph(keep?: Map<string, { x: number; y: number }>): P
     oy: 0,
     hover: null,
     found: new Set(),
+    focus: null,
+    cooling: { heat: keep ? REFILTER_HEAT : 1 },
+    still: false,
+    filtering: 0,
   };
+  if (!(await applyFilter(b, () => mine !== generation))) return;
   current = b;
-  markFound(b);
   listen(b);
+  wake(b);
+}
+
+/**
+ * Chooses the nodes shown and links them, a slice at a time. Returns false
+ * when `gone()` said the build was replaced meanwhile, or a newer filtering
+ * started: nothing of this one is installed then.
+ */
+async function applyFilter(b: Build, gone: () => boolean): Promise<boolean> {
+  const mine = ++b.filtering;
+  const f = filter ?? defaultFilter(b.papers.length);
+  const kept = keptPapers(b.papers, f);
+  const papers = kept.map((i) => b.papers[i]);
+  let nodes = kept.map((i) => b.all[i]);
+  const builder = linkBuilder(papers, wikiConcepts, f.kinds);
+  let sliceStart = performance.now();
+  // Linked in slices, so a large library never holds the window still.
+  while (!builder.run(() => performance.now() - sliceStart > LINK_SLICE_MS)) {
+    await nextTask();
+    if (gone() || mine !== b.filtering) return false;
+    sliceStart = performance.now();
+  }
+  let links = builder.links;
+  const centre = focusId === null ? -1 : nodes.findIndex((n) => n.id === focusId);
+  b.focus = centre < 0 || !neighboursOnly ? null : nodes[centre];
+  if (neighboursOnly && centre >= 0) {
+    // Only the focus and its partners, links among them renumbered.
+    const near = neighbourhood(links, centre);
+    const index = new Int32Array(nodes.length).fill(-1);
+    const sub: GraphNode[] = [];
+    nodes.forEach((n, i) => {
+      if (near.has(i)) {
+        index[i] = sub.length;
+        sub.push(n);
+      }
+    });
+    links = links
+      .filter((l) => index[l.source] >= 0 && index[l.target] >= 0)
+      .map((l) => ({ source: index[l.source], target: index[l.target], rel: l.rel }));
+    nodes = sub;
+  }
+  const degree = new Int32Array(nodes.length);
+  for (const l of links) {
+    degree[l.source]++;
+    degree[l.target]++;
+  }
+  nodes.forEach((n, i) => (n.radius = nodeRadius(degree[i])));
+  b.nodes = nodes;
+  b.links = links;
+  b.persian = Uint8Array.from(nodes, (n) => (PERSIAN.test(n.label) ? 1 : 0));
+  if (b.hover && !nodes.includes(b.hover)) b.hover = null;
+  markFound(b);
+  showFound(b);
+  showCounts(b);
+  return true;
+}
+
+/** Filters changed: show the new selection, keeping every node's place, and let the layout adjust. */
+function refilter(): void {
+  const b = current;
+  if (!b) return;
+  void applyFilter(b, () => current !== b).then((done) => {
+    if (!done) return;
+    warm(b.cooling, REFILTER_HEAT);
+    wake(b);
+  });
+}
+
+/** Asks for frames again: the layout moves (unless paused) and is drawn. */
+function wake(b: Build): void {
+  b.still = false;
+  redraw(b);
+}
+
+/** Asks for one frame, unless one is already on its way. */
+function redraw(b: Build): void {
+  if (current !== b || b.raf || !shown(b.view)) return;
   b.raf = requestAnimationFrame(() => frame(b));
 }
 
-function frame(b: Build): void {
-  if (current !== b) return;
-  if (!shown(b.view)) {
-    b.raf = 0;
-    return;
+// The motion runs in a task of its own after the frame is drawn, not inside
+// the frame: keys and clicks that arrive meanwhile wait for the longer of the
+// two, not for both.
+let stepChannel: MessageChannel | null = null;
+let stepQueued: Build | null = null;
+
+function queueStep(b: Build): void {
+  if (!stepChannel) {
+    stepChannel = new MessageChannel();
+    stepChannel.port1.onmessage = () => {
+      const q = stepQueued;
+      stepQueued = null;
+      if (q) step(q);
+    };
   }
-  stepFrame(b.nodes, b.links, b.width, b.height);
+  stepQueued = b;
+  stepChannel.port2.postMessage(0);
+}
+
+function frame(b: Build): void {
+  b.raf = 0;
+  if (current !== b || !shown(b.view)) return;
   draw(b, document.body.classList.contains('manuscript-mode'));
-  b.raf = requestAnimationFrame(() => frame(b));
+  if (paused || b.still) return;
+  queueStep(b);
+}
+
+function step(b: Build): void {
+  if (current !== b || !shown(b.view) || paused || b.still) return;
+  const fastest = stepFrame(b.nodes, b.links, b.width, b.height, b.cooling.heat);
+  cool(b.cooling);
+  if (settled(b.cooling, fastest) && !b.held) b.still = true;
+  // Settled, the last positions still need their frame.
+  redraw(b);
 }
 
 // ---- pointer -------------------------------------------------------------------
@@ -191,15 +333,10 @@ function toGraph(b: Build, e: MouseEvent): { sx: number; sy: number; x: number; 
   return { sx, sy, x: (sx - b.ox) / b.scale, y: (sy - b.oy) / b.scale };
 }
 
-/** The first node, in node order, whose centre is closer than 10 px (on screen) to the point. */
+/** The node nearest to the point among those within reach (its radius, at least 10 px on screen). */
 function nodeAt(b: Build, x: number, y: number): GraphNode | null {
-  const r = HIT_RADIUS / b.scale;
-  for (const n of b.nodes) {
-    const dx = n.x - x;
-    const dy = n.y - y;
-    if (Math.sqrt(dx * dx + dy * dy) < r) return n;
-  }
-  return null;
+  const i = nearestNode(b.nodes, x, y, HIT_RADIUS / b.scale);
+  return i < 0 ? null : b.nodes[i];
 }
 
 function release(b: Build): void {
@@ -245,12 +382,19 @@ function listen(b: Build): void {
         b.held.x = p.x;
         b.held.y = p.y;
         if (p.sx !== b.pressAt.x || p.sy !== b.pressAt.y) b.moved = true;
+        warm(b.cooling);
+        wake(b);
       } else if (b.panFrom) {
         b.ox = b.panFrom.ox + p.sx - b.panFrom.x;
         b.oy = b.panFrom.oy + p.sy - b.panFrom.y;
+        redraw(b);
       } else {
-        b.hover = nodeAt(b, p.x, p.y);
-        c.style.cursor = b.hover ? 'pointer' : '';
+        const hover = nodeAt(b, p.x, p.y);
+        if (hover !== b.hover) {
+          b.hover = hover;
+          c.style.cursor = hover ? 'pointer' : '';
+          redraw(b);
+        }
       }
     },
     opts,
@@ -259,12 +403,16 @@ function listen(b: Build): void {
     'mouseup',
     () => {
       const n = b.held;
-      const open = n !== null && !b.moved && !b.pathAtPress;
+      const click = n !== null && !b.moved && !b.pathAtPress;
       release(b);
-      if (open) {
-        nav('library');
-        void loadLibDetail(n.id);
+      if (!click) return;
+      if (neighboursOnly) {
+        focusOn(n);
+        return;
       }
+      focusId = n.id;
+      nav('library');
+      void loadLibDetail(n.id);
     },
     opts,
   );
@@ -272,7 +420,10 @@ function listen(b: Build): void {
     'mouseleave',
     () => {
       release(b);
-      b.hover = null;
+      if (b.hover) {
+        b.hover = null;
+        redraw(b);
+      }
       c.style.cursor = '';
     },
     opts,
@@ -287,6 +438,7 @@ function listen(b: Build): void {
       b.ox = p.sx - p.x * scale;
       b.oy = p.sy - p.y * scale;
       b.scale = scale;
+      redraw(b);
     },
     { ...opts, passive: false },
   );
@@ -297,16 +449,31 @@ function listen(b: Build): void {
       b.scale = 1;
       b.ox = 0;
       b.oy = 0;
+      redraw(b);
     },
     opts,
   );
 }
 
+// ---- neighbours ------------------------------------------------------------------
+
+function focusOn(n: GraphNode): void {
+  focusId = n.id;
+  refilter();
+}
+
 // ---- concept path mode ------------------------------------------------------------
 
+/** A Paper's whole title as the draft names it. */
+function fullTitle(p: Paper): string {
+  return fieldText(p.title).trim() || 'Untitled';
+}
+
 function pick(n: GraphNode): void {
-  picked.push({ id: n.id, title: n.title });
+  picked.push({ id: n.id, title: fullTitle(n.fullData) });
   n.color = PICKED_COLOR;
+  focusId = n.id;
+  if (current) redraw(current);
   showToast(`Selected: ${n.title}`);
   if (picked.length < 2) return;
   const [first, second] = picked;
@@ -341,25 +508,148 @@ function markFound(b: Build): void {
   }
 }
 
-function showFound(): void {
+function showFound(b: Build | null): void {
   const out = document.getElementById('nexusFound');
   if (!out) return;
-  out.textContent =
-    findText.trim() === '' || !current ? '' : current.found.size === 1 ? '1 match' : `${current.found.size} matches`;
+  out.textContent = findText.trim() === '' || !b ? '' : b.found.size === 1 ? '1 match' : `${b.found.size} matches`;
 }
 
-/** Wires the view's buttons, the find box and the store's change events (once). */
+// ---- controls ---------------------------------------------------------------------
+
+function input(id: string): HTMLInputElement | null {
+  return document.getElementById(id) as HTMLInputElement | null;
+}
+
+function select(id: string): HTMLSelectElement | null {
+  return document.getElementById(id) as HTMLSelectElement | null;
+}
+
+function yearValue(v: string): number | null {
+  const t = v.trim();
+  if (t === '') return null;
+  const y = Number(t);
+  return Number.isFinite(y) ? Math.trunc(y) : null;
+}
+
+/** Puts the filters into the controls (the year switch's default depends on the library's size). */
+function showFilter(f: GraphFilter): void {
+  const set = (id: string, on: boolean) => {
+    const el = input(id);
+    if (el) el.checked = on;
+  };
+  set('nexusLinkAuthor', f.kinds.author);
+  set('nexusLinkYear', f.kinds.year);
+  set('nexusLinkConcept', f.kinds.concept);
+}
+
+/** Reads the controls into the filters. */
+function readFilter(count: number): GraphFilter {
+  const f = filter ?? defaultFilter(count);
+  return {
+    kinds: {
+      author: input('nexusLinkAuthor')?.checked ?? f.kinds.author,
+      year: input('nexusLinkYear')?.checked ?? f.kinds.year,
+      concept: input('nexusLinkConcept')?.checked ?? f.kinds.concept,
+    },
+    tag: select('nexusTag')?.value ?? '',
+    status: select('nexusStatus')?.value ?? '',
+    yearFrom: yearValue(input('nexusYearFrom')?.value ?? ''),
+    yearTo: yearValue(input('nexusYearTo')?.value ?? ''),
+    search: input('nexusSearch')?.value ?? '',
+  };
+}
+
+/** The tag filter's choices: the library's tags, keeping the one chosen. */
+function showTags(papers: readonly Paper[]): void {
+  const sel = select('nexusTag');
+  if (!sel) return;
+  const chosen = sel.value;
+  const tags = allTags(papers);
+  if (chosen !== '' && !tags.includes(chosen)) tags.unshift(chosen);
+  const any = document.createElement('option');
+  any.value = '';
+  any.textContent = 'Any tag';
+  sel.replaceChildren(
+    any,
+    ...tags.map((t) => {
+      const o = document.createElement('option');
+      o.value = t;
+      o.textContent = t;
+      return o;
+    }),
+  );
+  sel.value = chosen;
+}
+
+function showCounts(b: Build | null): void {
+  const out = document.getElementById('nexusShown');
+  if (!out) return;
+  if (!b) {
+    out.textContent = '';
+    return;
+  }
+  const n = (x: number) => x.toLocaleString('en-US');
+  let text = `${n(b.nodes.length)} of ${n(b.papers.length)} Papers \u00b7 ${n(b.links.length)} links`;
+  if (neighboursOnly)
+    text += b.focus ? ` \u00b7 neighbours of \u201c${b.focus.title}\u201d` : ' \u00b7 press a node to show its neighbours';
+  out.textContent = text;
+}
+
+function showPause(): void {
+  const btn = document.getElementById('nexusPause');
+  if (!btn) return;
+  btn.textContent = paused ? 'Resume' : 'Pause';
+  btn.setAttribute('aria-pressed', String(paused));
+}
+
+/** Wires the view's buttons, the find box, the filters and the store's change events (once). */
 export function wireGraphView(): void {
   if (wired) return;
   wired = true;
   document.getElementById('nexusRefresh')?.addEventListener('click', () => void initGraph());
   document.getElementById('nexusPathMode')?.addEventListener('click', () => startPathMode());
-  const find = document.getElementById('nexusFind') as HTMLInputElement | null;
+  document.getElementById('nexusPause')?.addEventListener('click', () => {
+    paused = !paused;
+    showPause();
+    if (!paused && current) {
+      warm(current.cooling);
+      wake(current);
+    }
+  });
+  const find = input('nexusFind');
   find?.addEventListener('input', () => {
     findText = find.value;
-    if (current) markFound(current);
-    showFound();
+    if (current) {
+      markFound(current);
+      redraw(current);
+    }
+    showFound(current);
   });
+  const onFilter = () => {
+    filter = readFilter(current?.papers.length ?? 0);
+    refilter();
+  };
+  input('nexusLinkYear')?.addEventListener('change', () => (yearSwitched = true));
+  for (const id of ['nexusLinkAuthor', 'nexusLinkYear', 'nexusLinkConcept', 'nexusTag', 'nexusStatus'])
+    document.getElementById(id)?.addEventListener('change', onFilter);
+  for (const id of ['nexusYearFrom', 'nexusYearTo', 'nexusSearch'])
+    document.getElementById(id)?.addEventListener('input', onFilter);
+  const neighbours = input('nexusNeighbours');
+  neighbours?.addEventListener('change', () => {
+    neighboursOnly = neighbours.checked;
+    refilter();
+  });
+  const status = select('nexusStatus');
+  if (status && status.options.length <= 1) {
+    for (const s of STATUSES) {
+      const o = document.createElement('option');
+      o.value = s.value;
+      o.textContent = s.label;
+      status.append(o);
+    }
+  }
+  // The theme's colours are drawn into the surface: a settled graph redraws when they change.
+  new MutationObserver(() => current && redraw(current)).observe(document.body, { attributes: true, attributeFilter: ['class'] });
   // Store changes redraw a graph on screen, keeping the places of the Papers already there.
   let queued = false;
   onPapersChanged(() => {
@@ -370,8 +660,8 @@ export function wireGraphView(): void {
       queued = false;
       if (!shown(view)) return;
       const keep = new Map<string, { x: number; y: number }>();
-      for (const n of current?.nodes ?? []) keep.set(n.id, { x: n.x, y: n.y });
-      void initGraph(keep).then(showFound);
+      for (const n of current?.all ?? []) keep.set(n.id, { x: n.x, y: n.y });
+      void initGraph(keep);
     }, 50);
   });
 }

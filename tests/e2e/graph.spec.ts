@@ -1,6 +1,7 @@
 // The graph view: drawn from the library, a node opens its Paper, a dragged
 // node stays where it is dropped, one frame loop however often it is rebuilt,
-// concept paths into the draft, and the empty-library message.
+// concept paths into the draft, the empty-library message, filters, a graph
+// that comes to rest, and a find box that answers while a large graph moves.
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
 import { graphNodeCentre } from '../fixtures/graph-node.ts';
@@ -243,7 +244,7 @@ test('concept path: two picks send one "Graph Insight" paragraph, titles as text
   const draft = page.locator('#view-writer .writer-editor');
   await expect(draft.locator('p')).toHaveCount(2);
   await expect(draft.locator('p').nth(1)).toHaveText(
-    'Graph Insight: The connection between "<img src=x oner" and "<b>Bold</b> cla" can be explored.',
+    'Graph Insight: The connection between "<img src=x onerror="window.__hit=1">" and "<b>Bold</b> claim" can be explored.',
   );
   await expect(draft.locator('p').nth(1).locator('b')).toHaveText('Graph Insight:');
   expect(await draft.locator('img').count()).toBe(0);
@@ -274,4 +275,154 @@ test('an empty library shows the message and answers no press', async ({ page, t
   await expect(page.locator('#view-nexus')).toBeVisible();
   // Nothing more happens: a frame loop would have had these turns.
   expect(await framesOver(page, 18)).toBe(0);
+});
+
+/** `n` Papers: a few authors shared, years 2015–2024, every third tagged "core", some wiki-linked notes. */
+function library(n: number): Rec[] {
+  const out: Rec[] = [];
+  for (let i = 0; i < n; i++) {
+    out.push({
+      id: `S2-${String(i).padStart(5, '0')}`,
+      title: `Paper number ${i} on topic ${i % 17}`,
+      author: `Author${i % 40} Surname; Coauthor${i % 13}`,
+      year: 2015 + (i % 10),
+      source: i % 2 ? 'Semantic Scholar' : 'Crossref',
+      tags: i % 3 === 0 ? 'core' : 'side',
+      status: i % 4 === 0 ? 'reading' : 'toread',
+      notes: i % 5 === 0 ? `<p>[[concept ${i % 7}]]</p>` : '',
+      timestamp: i,
+    });
+  }
+  return out;
+}
+
+/** The "N of M Papers · K links" line as numbers. */
+async function counts(page: Page): Promise<{ shown: number; total: number; links: number }> {
+  const t = (await page.locator('#nexusShown').textContent()) ?? '';
+  const m = /([\d,]+) of ([\d,]+) Papers · ([\d,]+) links/.exec(t);
+  if (!m) return { shown: -1, total: -1, links: -1 };
+  const num = (s: string) => Number(s.replace(/,/g, ''));
+  return { shown: num(m[1]), total: num(m[2]), links: num(m[3]) };
+}
+
+test('filters reduce the nodes and links; year links start off in a large library', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, library(600));
+  await openGraph(page);
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(600);
+  // Above 500 Papers the year switch starts off.
+  await expect(page.locator('#nexusLinkYear')).not.toBeChecked();
+  const all = await counts(page);
+  expect(all.links).toBeGreaterThan(0);
+
+  // The 2024 Papers tagged "core": every 30th of 600 (i % 10 = 9 and i % 3 = 0).
+  await page.locator('#nexusTag').selectOption('core');
+  await page.locator('#nexusYearFrom').fill('2024');
+  await page.locator('#nexusYearTo').fill('2024');
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(20);
+  const few = await counts(page);
+  expect(few.links).toBeLessThan(all.links);
+
+  // Year links on: all 20 share 2024, so every pair is linked.
+  await page.locator('#nexusLinkYear').check();
+  await expect.poll(() => counts(page).then((c) => c.links)).toBe((20 * 19) / 2);
+  // Authors and concepts off, years off: no links at all.
+  for (const id of ['#nexusLinkYear', '#nexusLinkAuthor', '#nexusLinkConcept']) await page.locator(id).uncheck();
+  await expect.poll(() => counts(page).then((c) => c.links)).toBe(0);
+
+  // The library's search syntax: "year:>2022" and words.
+  await page.locator('#nexusTag').selectOption('');
+  await page.locator('#nexusYearFrom').fill('');
+  await page.locator('#nexusYearTo').fill('');
+  await page.locator('#nexusSearch').fill('topic year:>2023');
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(60);
+  await page.locator('#nexusSearch').fill('');
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(600);
+});
+
+test('neighbours only: a pressed node and its partners', async ({ page, tid }) => {
+  await prepare(page);
+  // Four places apart (the fixed cycle puts every other node on one spot).
+  await page.addInitScript(() => {
+    const cycle = [0.15, 0.2, 0.55, 0.8, 0.85, 0.3, 0.35, 0.6];
+    let i = 0;
+    Math.random = () => cycle[i++ % cycle.length];
+  });
+  await openApp(page, tid);
+  await seed(page, [
+    { id: 'CR-a', title: 'Hub', author: 'Smith; Lee', source: 'Crossref' },
+    { id: 'S2-b', title: 'By Smith', author: 'Smith', source: 'Semantic Scholar' },
+    { id: 'S2-c', title: 'By Lee', author: 'Lee', source: 'Semantic Scholar' },
+    { id: 'X-d', title: 'Alone', author: 'Kim', source: 'Ganjoor' },
+  ]);
+  await openGraph(page);
+  await expect.poll(() => counts(page)).toEqual({ shown: 4, total: 4, links: 2 });
+  await page.locator('#nexusNeighbours').check();
+  await expect(page.locator('#nexusShown')).toContainText('press a node to show its neighbours');
+  // Held still, so the node is pressed where it was seen.
+  await page.locator('#nexusPause').click();
+  await expect.poll(() => findNode(page, ORANGE)).not.toBeNull();
+  const hub = (await findNode(page, ORANGE))!;
+  await page.mouse.click(hub.x, hub.y);
+  // The click chose the node; nothing was opened.
+  await expect.poll(() => counts(page)).toEqual({ shown: 3, total: 4, links: 2 });
+  await expect(page.locator('#nexusShown')).toContainText('neighbours of \u201cHub\u201d');
+  await expect(page.locator('#view-nexus')).toBeVisible();
+  await expect.poll(() => findNode(page, GREEN)).toBeNull();
+  await page.locator('#nexusNeighbours').uncheck();
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(4);
+});
+
+test('the layout comes to rest and then draws nothing; Pause stops it at once', async ({ page, tid }) => {
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, library(120));
+  await openGraph(page);
+  await expect.poll(() => counts(page).then((c) => c.shown)).toBe(120);
+  // Settled: a stretch of frames without one callback of the graph's.
+  await expect.poll(() => framesOver(page, 20), { timeout: 30_000, message: 'the graph came to rest' }).toBe(0);
+  // A hover redraws once, and no loop starts.
+  const box = (await page.locator('#view-nexus canvas').boundingBox())!;
+  await page.mouse.move(box.x + 5, box.y + 5);
+  expect(await framesOver(page, 20)).toBeLessThanOrEqual(1);
+
+  // Refresh starts a new layout; Pause stops it at once.
+  await page.getByRole('button', { name: 'Refresh' }).click();
+  await expect.poll(() => framesOver(page, 10)).toBeGreaterThan(5);
+  await page.locator('#nexusPause').click();
+  await expect(page.locator('#nexusPause')).toHaveText('Resume');
+  expect(await framesOver(page, 20)).toBeLessThanOrEqual(1);
+  await page.locator('#nexusPause').click();
+  await expect(page.locator('#nexusPause')).toHaveText('Pause');
+  await expect.poll(() => framesOver(page, 10)).toBeGreaterThan(5);
+});
+
+test('typing in the find box while 2,000 Papers move: each character shows promptly', async ({ page, tid }) => {
+  test.setTimeout(180_000);
+  await prepare(page);
+  await openApp(page, tid);
+  await seed(page, library(2000));
+  await openGraph(page);
+  await expect.poll(() => counts(page).then((c) => c.shown), { timeout: 30_000 }).toBe(2000);
+  // Still moving: the motion runs for seconds after a build.
+  expect(await framesOver(page, 5)).toBeGreaterThan(3);
+  // Per character: from the key event to the frame that shows it.
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__keyToFrame = [];
+    document.getElementById('nexusFind')!.addEventListener('input', (e) => {
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => w.__keyToFrame.push(performance.now() - t0));
+    });
+  });
+  await page.locator('#nexusFind').click();
+  const typed = 'number 1234 on';
+  for (const ch of typed) await page.keyboard.press(ch === ' ' ? 'Space' : ch);
+  await expect(page.locator('#nexusFind')).toHaveValue(typed);
+  await expect.poll(() => page.evaluate(() => (window as any).__keyToFrame.length)).toBe(typed.length);
+  const delays: number[] = await page.evaluate(() => (window as any).__keyToFrame);
+  // A bound a loaded machine can hold; the benchmark reports the figure itself.
+  expect(Math.max(...delays), `key-to-frame delays: ${delays.map((d) => d.toFixed(0)).join(', ')} ms`).toBeLessThanOrEqual(500);
+  await expect(page.locator('#nexusFound')).toHaveText('1 match');
 });

@@ -1,12 +1,15 @@
 // Graph: a node dragged with the pointer is drawn where it was released, stays there, and a
-// click on it there opens its Paper: what is drawn and what is hit agree.
+// click on it there opens its Paper: what is drawn and what is hit agree. A researcher with
+// 2,000 Papers finds a paper, narrows the graph to the 2024 Papers tagged "core", picks two
+// nodes among many in concept path mode and reads their whole titles in the draft.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Origin } from 'selenium-webdriver';
-import { startApp, seedPapers, eventually, By, type WebDriver } from './harness.ts';
+import { startApp, seedPapers, eventually, toastSays, By, type WebDriver } from './harness.ts';
 import { graphNodeCentre } from '../fixtures/graph-node.ts';
 
 const BLUE = '#3b82f6';
+const ORANGE = '#f97316';
 
 /** Page coordinates of the centre of the pixels drawn exactly in `hex`, or null. */
 function findNode(driver: WebDriver, hex: string): Promise<{ x: number; y: number } | null> {
@@ -79,6 +82,106 @@ test('graph: a node dragged with the pointer is drawn at the drop point and open
       (t) => t === 'The one paper',
     );
     assert.ok(await driver.findElement(By.css('#view-library')).isDisplayed());
+  } finally {
+    await app.quit();
+  }
+});
+
+test('graph: 2,000 Papers narrowed by tag and year; two picks among many send their whole titles to the draft', async () => {
+  const app = await startApp('graph-insight');
+  const { driver } = app;
+  try {
+    // Green nodes ("A-" ids come first, so they are drawn first and the two picked ones on top);
+    // half of them from 2024 and tagged "core".
+    const many = Array.from({ length: 2000 }, (_, i) => ({
+      id: `A-${String(i).padStart(5, '0')}`,
+      title: `Background reading ${i}`,
+      author: `Writer${i % 60} Family`,
+      year: i % 2 ? 2024 : 2010 + (i % 14),
+      tags: i % 2 ? 'core' : 'side',
+      source: 'Ganjoor',
+      timestamp: i,
+    }));
+    const targets = [
+      {
+        id: 'CR-fold1',
+        title: 'On protein folding in yeast cells',
+        author: 'Ana Ka',
+        year: 2024,
+        tags: 'core',
+        source: 'Crossref',
+        timestamp: 1,
+      },
+      {
+        id: 'S2-fold2',
+        title: 'On protein folding in mouse neurons',
+        author: 'Ben Ro',
+        year: 2024,
+        tags: 'core, ml',
+        source: 'Semantic Scholar',
+        timestamp: 2,
+      },
+    ];
+    await seedPapers(driver, [...many, ...targets]);
+    await driver.findElement(By.css('#nav-nexus')).click();
+    const shownLine = () => driver.findElement(By.css('#nexusShown')).getText();
+    await eventually('the whole library in the graph', shownLine, (t) => t.startsWith('2,002 of 2,002 Papers'));
+
+    // The find box answers while the graph moves.
+    const find = driver.findElement(By.css('#nexusFind'));
+    await find.sendKeys('protein folding');
+    await eventually(
+      'the two found',
+      () => driver.findElement(By.css('#nexusFound')).getText(),
+      (t) => t === '2 matches',
+    );
+    await find.clear();
+    await driver.executeScript("document.getElementById('nexusFind').dispatchEvent(new Event('input'))");
+
+    // Only the 2024 Papers tagged "core".
+    await driver.findElement(By.css('#nexusTag option[value="core"]')).click();
+    await driver.findElement(By.css('#nexusYearFrom')).sendKeys('2024');
+    await driver.findElement(By.css('#nexusYearTo')).sendKeys('2024');
+    await eventually('the 2024 core Papers', shownLine, (t) => t.startsWith('1,002 of 2,002 Papers'));
+
+    await driver.findElement(By.css('#nexusPathMode')).click();
+    await toastSays(driver, 'Path Mode Active: Select two nodes to find a concept path.');
+    await eventually('the new layout', shownLine, (t) => t.startsWith('1,002 of 2,002 Papers'));
+    // Held still, so a node is where it was seen.
+    await driver.findElement(By.css('#nexusPause')).click();
+    await eventually(
+      'paused',
+      () => driver.findElement(By.css('#nexusPause')).getText(),
+      (t) => t === 'Resume',
+    );
+
+    const first = (await eventually('the Crossref node drawn', () => findNode(driver, ORANGE)))!;
+    await driver
+      .actions({ async: true })
+      .move({ origin: Origin.VIEWPORT, x: Math.round(first.x), y: Math.round(first.y) })
+      .click()
+      .perform();
+    await toastSays(driver, 'Selected: On protein fold');
+    // Away from the surface, so the title box of the hovered node covers nothing.
+    await driver
+      .actions({ async: true })
+      .move({ origin: driver.findElement(By.css('#nexusRefresh')) })
+      .perform();
+    const second = (await eventually('the Semantic Scholar node drawn', () => findNode(driver, BLUE)))!;
+    await driver
+      .actions({ async: true })
+      .move({ origin: Origin.VIEWPORT, x: Math.round(second.x), y: Math.round(second.y) })
+      .click()
+      .perform();
+    await toastSays(driver, 'Concept Path sent to Zodavezi Writer!');
+
+    const paragraphs = await driver.executeScript<string[]>(
+      "return [...document.querySelectorAll('#view-writer .writer-editor p')].map((p) => p.textContent);",
+    );
+    assert.equal(
+      paragraphs[paragraphs.length - 1],
+      'Graph Insight: The connection between "On protein folding in yeast cells" and "On protein folding in mouse neurons" can be explored.',
+    );
   } finally {
     await app.quit();
   }

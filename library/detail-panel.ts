@@ -35,6 +35,7 @@ import {
   type Paper,
 } from '../workspace/index.ts';
 import { warpToZodavezi, fmt } from '../writing/index.ts';
+import { attachPdf, keepsFiles, openKeptPdf } from '../reading/index.ts';
 import { relatedPapers } from './wiki-links.ts';
 import { draftOf, metadataWrite, nameRole, type MetadataDraft } from './metadata-edit.ts';
 import { metadataForm, type MetadataForm } from './metadata-form.ts';
@@ -330,12 +331,57 @@ function backlinks(related: readonly Paper[]): HTMLElement | null {
   return box;
 }
 
+/**
+ * The Paper's kept PDF: "Open PDF" (or "Show in PDF" at a clipping's page) and
+ * "Attach PDF…"; a PDF dropped on the panel is attached too. Null when this
+ * window keeps no files and the Paper has none.
+ */
+function pdfRow(p: Paper, col: HTMLElement): HTMLElement | null {
+  const keeps = keepsFiles();
+  if (!keeps && !p.keptFile) return null;
+  const row = node('div', 'lib-pdf-row d-flex gap-2 mb-3');
+  if (p.keptFile) {
+    const open = node('button', 'btn btn-sm btn-outline-info', p.keptPage ? 'Show in PDF' : 'Open PDF');
+    open.type = 'button';
+    open.addEventListener('click', () => void openKeptPdf(p));
+    row.append(open);
+  }
+  if (keeps && !p.keptPage) {
+    const input = node('input') as HTMLInputElement;
+    input.type = 'file';
+    input.accept = '.pdf,application/pdf';
+    input.hidden = true;
+    input.addEventListener('change', () => {
+      const file = input.files?.[0];
+      input.value = '';
+      if (file) void attachPdf(p.id, file);
+    });
+    const attach = node('button', 'btn btn-sm btn-outline-light', 'Attach PDF…');
+    attach.type = 'button';
+    attach.addEventListener('click', () => input.click());
+    row.append(attach, input);
+    col.addEventListener('dragover', (e) => {
+      if (e.dataTransfer?.types.includes('Files')) e.preventDefault();
+    });
+    col.addEventListener('drop', (e) => {
+      const file = e.dataTransfer?.files[0];
+      if (!file) return;
+      e.preventDefault();
+      void attachPdf(p.id, file);
+    });
+  }
+  return row;
+}
+
 function layout(p: Paper, related: readonly Paper[], c: Partial<Controls>): HTMLElement {
   const col = node('div', 'lib-detail-scroll');
   const title = node('h3', 'text-main lib-detail-title', asText(p.title));
   title.dir = 'auto';
   c.title = title;
-  col.append(title, headerRow(p, c), abstractBox(p), tagsBlock(p, c), notesBlock(p, c));
+  col.append(title, headerRow(p, c));
+  const pdf = pdfRow(p, col);
+  if (pdf) col.append(pdf);
+  col.append(abstractBox(p), tagsBlock(p, c), notesBlock(p, c));
   const links = backlinks(related);
   if (links) col.append(links);
   const del = node('button', 'btn btn-outline-danger lib-delete', 'Delete Paper from Library');

@@ -138,38 +138,52 @@ export function groupLines(pieces: Piece[]): Piece[][] {
   return lines.map((l) => l.pieces);
 }
 
-/** One line of pieces as logical text. */
-export function lineText(pieces: Piece[]): string {
+/** A piece in reading order and what goes before it: nothing, a blank or a non-joiner. */
+export interface OrderedPiece {
+  piece: Piece;
+  before: '' | ' ' | '\u200c';
+}
+
+/** One line's pieces in reading order, with the blanks and non-joiners the producer left out. */
+export function readingOrder(pieces: Piece[]): OrderedPiece[] {
   const visual = pieces.filter((p) => p.text !== '').sort((a, b) => a.left - b.left);
   const letters = (re: RegExp) => visual.reduce((n, p) => n + [...p.text].filter((c) => re.test(c)).length, 0);
   const rtl = letters(RTL_LETTER) > letters(LTR_STRONG);
   const logical = rtl ? visual.reverse() : visual;
   if (rtl) reverseRuns(logical, 'L');
   else reverseRuns(logical, 'R');
-
   const rPieces = logical.filter((p) => dirOf(p.text) === 'R');
   const perGlyph = rPieces.filter((p) => [...p.text.trim()].length === 1).length > rPieces.length / 2;
   const height = logical.reduce((h, p) => h + (p.bottom - p.top), 0) / Math.max(1, logical.length);
-  let out = '';
+  const out: OrderedPiece[] = [];
   for (let i = 0; i < logical.length; i++) {
     const p = logical[i];
     const prev = logical[i - 1];
-    if (prev && !/\s$/.test(out) && !/^\s/.test(p.text)) {
+    let before: OrderedPiece['before'] = '';
+    if (prev && !/\s$/.test(prev.text) && !/^\s/.test(p.text)) {
       const gap = Math.max(p.left - prev.right, prev.left - p.right);
-      if (gap > 0.2 * height) out += ' ';
+      if (gap > 0.2 * height) before = ' ';
       else if (
         !perGlyph &&
         dirOf(prev.text) === 'R' &&
         dirOf(p.text) === 'R' &&
-        isArabicLetter([...out].pop()!) &&
+        isArabicLetter([...prev.text].pop()!) &&
         isArabicLetter([...p.text][0])
       ) {
         // A word split into pieces that touch: the producer broke the run at a non-joiner.
-        out += '\u200c';
+        before = '\u200c';
       }
     }
-    out += p.text;
+    out.push({ piece: p, before });
   }
+  return out;
+}
+
+/** One line of pieces as logical text. */
+export function lineText(pieces: Piece[]): string {
+  const out = readingOrder(pieces)
+    .map((o) => o.before + o.piece.text)
+    .join('');
   return plainLetters(restoreNonJoiners(out)).replace(/\u200c{2,}/g, '\u200c');
 }
 

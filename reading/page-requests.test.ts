@@ -5,6 +5,8 @@ import {
   MAX_CANVAS_PIXELS,
   MAX_CANVAS_SIDE,
   drawScale,
+  fitScale,
+  zoomStep,
   parsePageJump,
   stepRequests,
   type PageRequestEvent,
@@ -83,3 +85,26 @@ const jumps: Array<[string, number, number | null]> = [
 for (const [text, count, expected] of jumps) {
   test(`page jump: "${text}" of ${count}`, () => assert.equal(parsePageJump(text, count), expected));
 }
+
+// [from, direction, expected]
+const zooms: Array<[number, 1 | -1, number]> = [
+  [1.2, 1, 1.33],
+  [1.2, -1, 1.1],
+  [1.234, 1, 1.33],
+  [1.234, -1, 1.2],
+  [5, 1, 5],
+  [0.25, -1, 0.25],
+  [9, -1, 5],
+];
+for (const [from, dir, expected] of zooms) {
+  test(`zoom step: ${from} ${dir > 0 ? 'in' : 'out'}`, () => assert.equal(zoomStep(from, dir), expected));
+}
+
+test('fit width and fit page', () => {
+  // An A4 page in an area 1190 × 800 pixels.
+  assert.equal(fitScale('width', 595, 842, 1190, 800), 2);
+  assert.equal(fitScale('page', 595, 842, 1190, 842), 1);
+  // A tiny area never goes below the smallest scale; a huge one never above the largest.
+  assert.equal(fitScale('page', 595, 842, 10, 10), 0.25);
+  assert.equal(fitScale('width', 100, 100, 100000, 100), 5);
+});

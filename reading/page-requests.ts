@@ -60,3 +60,23 @@ export function parsePageJump(text: string, pageCount: number): number | null {
   const n = Number(t);
   return n >= 1 && n <= pageCount ? n : null;
 }
+
+export const MIN_SCALE = 0.25;
+export const MAX_SCALE = 5;
+const ZOOM_STEPS = [0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.2, 1.33, 1.5, 1.75, 2, 2.5, 3, 4, 5];
+
+/** The next zoom step from `scale` upwards (`dir` 1) or downwards (-1), within the limits. */
+export function zoomStep(scale: number, dir: 1 | -1): number {
+  if (dir > 0) return ZOOM_STEPS.find((s) => s > scale + 0.005) ?? MAX_SCALE;
+  return [...ZOOM_STEPS].reverse().find((s) => s < scale - 0.005) ?? MIN_SCALE;
+}
+
+/**
+ * The scale that fits a page of `width` × `height` points into an area of
+ * `areaW` × `areaH` pixels: its width alone, or the whole page.
+ */
+export function fitScale(fit: 'width' | 'page', width: number, height: number, areaW: number, areaH: number): number {
+  const byWidth = areaW / width;
+  const s = fit === 'width' ? byWidth : Math.min(byWidth, areaH / height);
+  return Math.min(MAX_SCALE, Math.max(MIN_SCALE, s));
+}

@@ -1,5 +1,7 @@
 // The PDF reader: one page at a time on a canvas, a selectable text layer over
 // it, a highlight pen on an overlay, and the Papers made from what is read.
+// A kept file (see kept-files.ts) also has its strokes, last page and scale
+// stored (reader-marks.ts); a file that is not kept forgets them at each turn.
 //
 // Concurrency: at most one page is drawn at a time. Requests that come during
 // a drawing are held (the latest replaces the one waiting) and served when the
@@ -7,12 +9,18 @@
 // another file bumps `docGen`; work of the replaced document then draws
 // nothing and logs nothing.
 
-import type { PDFDocumentLoadingTask, PDFPageProxy, TextLayer } from 'pdfjs-dist';
-import { byId, debugLog, onViewEntry, savePaper, showToast } from '../workspace/index.ts';
+import type { PDFDocumentLoadingTask, PDFDocumentProxy, PDFPageProxy, TextLayer } from 'pdfjs-dist';
+import { byId, debugLog, nav, onViewEntry, readAllPapers, savePaper, showToast, type Paper } from '../workspace/index.ts';
 import { openDocument, loadPdfjs, warmUp } from './pdf-engine.ts';
-import { drawScale, parsePageJump, stepRequests, type PageRequestEvent } from './page-requests.ts';
+import { drawScale, fitScale, parsePageJump, stepRequests, zoomStep, type PageRequestEvent } from './page-requests.ts';
 import { clipRecord, momentOf, registrationRecord } from './reader-records.ts';
-import { reader, type ReaderElements } from './reader-state.ts';
+import { reader, type ReaderElements, type ScaleMode } from './reader-state.ts';
+import { contentHash, keepBytes, keepsFiles, readKept } from './kept-files.ts';
+import { readPlace, readStrokes, writePlace, writeStrokes, type Stroke } from './reader-marks.ts';
+import { registeredFields, type PdfMetadata } from './pdf-meta.ts';
+import { logicalText } from './logical-text.ts';
+import { onPageShown, piecesOf, resetFind, wireFind } from './reader-find.ts';
+import { resetSide, showSidePage, wireSide } from './reader-side.ts';
 import { setSnipMode, wireSnip } from './visual-snip.ts';
 import { selectedText } from './selected-text.ts';
 import { addSelectionEnd, wireTextSelection } from './text-selection.ts';
@@ -30,10 +38,7 @@ function dispatch(e: PageRequestEvent): void {
   if (step.draw !== null) void renderPage(step.draw);
 }
 
-function clearStrokes(): void {
-  reader.strokes = { x: [], y: [], joined: [] };
-  reader.paint = false;
-}
+const NOT_A_PDF = 'This file is not a readable PDF.';
 
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
@@ -42,6 +47,21 @@ function errorText(err: unknown): string {
 function isCancelled(err: unknown): boolean {
   const name = (err as { name?: string } | null)?.name;
   return name === 'RenderingCancelledException' || name === 'AbortException';
+}
+
+/** The scale `mode` comes to for `page` in the reader's area. */
+function scaleFor(page: PDFPageProxy, mode: ScaleMode): number {
+  if (typeof mode === 'number') return mode;
+  const one = page.getViewport({ scale: 1 });
+  const cs = getComputedStyle(els.area);
+  const padX = parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight);
+  const padY = parseFloat(cs.paddingTop) + parseFloat(cs.paddingBottom);
+  // The scroll bar's width is left free, so a fit never makes one appear.
+  return fitScale(mode, one.width, one.height, els.area.clientWidth - padX - 16, els.area.clientHeight - padY - 4);
+}
+
+function showScale(): void {
+  els.scale.textContent = `${Math.round(reader.scale * 100)}%`;
 }
 
 /** Draws page `num` of the open document; reached only through the page requests. */
@@ -55,24 +75,43 @@ async function renderPage(num: number): Promise<void> {
   try {
     page = await doc.getPage(num);
     if (gen !== reader.docGen) throw Object.assign(new Error('replaced'), { name: 'AbortException' });
-    const base = page.getViewport({ scale: reader.scale });
-    const scale = drawScale(base.width / reader.scale, base.height / reader.scale, reader.scale);
-    if (scale < reader.scale) {
-      debugLog(`Page ${num} is too large to draw at full size; drawn at ${Math.round((scale / reader.scale) * 100)}%`, 'warn');
+    const wanted = scaleFor(page, reader.scaleMode);
+    const base = page.getViewport({ scale: wanted });
+    const scale = drawScale(base.width / wanted, base.height / wanted, wanted);
+    if (scale < wanted) {
+      debugLog(`Page ${num} is too large to draw at full size; drawn at ${Math.round((scale / wanted) * 100)}%`, 'warn');
     }
-    const viewport = scale === reader.scale ? base : page.getViewport({ scale });
+    reader.scale = scale;
+    showScale();
+    const viewport = scale === wanted ? base : page.getViewport({ scale });
+    // Strokes of another page (or of a file that is gone) are not carried over.
+    const strokes =
+      reader.strokesPage === num && reader.strokesGen === gen
+        ? reader.strokes
+        : reader.kept && reader.fileHash
+          ? await readStrokes(reader.fileHash, num).catch(() => [])
+          : [];
+    if (gen !== reader.docGen || serial !== reader.drawSerial)
+      throw Object.assign(new Error('replaced'), { name: 'AbortException' });
     textLayer?.cancel();
     textLayer = null;
     els.textLayer.replaceChildren();
+    els.findLayer.replaceChildren();
     for (const c of [els.canvas, els.overlay]) {
       c.width = Math.floor(viewport.width);
       c.height = Math.floor(viewport.height);
     }
-    clearStrokes();
+    reader.paint = false;
+    reader.strokes = strokes;
+    reader.strokesPage = num;
+    reader.strokesGen = gen;
+    redrawStrokes();
     await page.render({ canvas: els.canvas, viewport }).promise;
     drawn = true;
     dispatch({ kind: 'drawn' });
     if (gen === reader.docGen) {
+      rememberPlace();
+      showSidePage(num);
       const content = await page.getTextContent();
       if (gen !== reader.docGen || serial !== reader.drawSerial) return;
       els.textLayer.replaceChildren();
@@ -80,6 +119,7 @@ async function renderPage(num: number): Promise<void> {
       textLayer = new (await loadPdfjs()).TextLayer({ textContentSource: content, container: els.textLayer, viewport });
       await textLayer.render();
       addSelectionEnd();
+      onPageShown(num, viewport);
     }
   } catch (err) {
     const stale = gen !== reader.docGen || isCancelled(err);
@@ -95,6 +135,30 @@ async function renderPage(num: number): Promise<void> {
   }
 }
 
+/** Stores the page and scale of a kept file, so it opens there next time. */
+function rememberPlace(): void {
+  if (!reader.kept || !reader.fileHash) return;
+  const place = { file: reader.fileHash, page: reader.pageNum, scale: reader.scaleMode, name: reader.currentFileName };
+  writePlace(place).catch((err) => debugLog(`The reading place was not stored: ${errorText(err)}`, 'warn'));
+}
+
+/** Draws the page shown again at scale `mode` (a number or a fit). */
+export function setScale(mode: ScaleMode): void {
+  reader.scaleMode = mode;
+  if (!reader.pdfDoc) {
+    if (typeof mode === 'number') {
+      reader.scale = mode;
+      showScale();
+    }
+    return;
+  }
+  requestPage(reader.pageNum);
+}
+
+function zoom(dir: 1 | -1): void {
+  setScale(zoomStep(reader.scale, dir));
+}
+
 export function prevPage(): void {
   if (!reader.pdfDoc || reader.pageNum <= 1) return;
   reader.pageNum--;
@@ -107,8 +171,9 @@ export function nextPage(): void {
   requestPage(reader.pageNum);
 }
 
-function goToPage(num: number): void {
-  if (!reader.pdfDoc || num === reader.pageNum) return;
+/** Shows page `num` of the open document. */
+export function goToPage(num: number): void {
+  if (!reader.pdfDoc || num === reader.pageNum || num < 1 || num > reader.pdfDoc.numPages) return;
   reader.pageNum = num;
   requestPage(num);
 }
@@ -144,20 +209,38 @@ function askPassword(task: PDFDocumentLoadingTask, fileName: string, onCancel: (
   };
 }
 
-/** "Load Local PDF": reads, opens and shows page 1 of `file`. A failed open reaches the console's trap. */
-export async function loadLocalPDF(file: File | undefined): Promise<void> {
-  if (!file) return;
+/** Whether a kept file's id is referenced by a Paper of the library. */
+async function isKept(hash: string): Promise<boolean> {
+  if (!keepsFiles()) return false;
+  return (await readAllPapers()).some((p) => p.keptFile === hash);
+}
+
+interface OpenFrom {
+  name: string;
+  /** The file as chosen, for a file that is not kept yet. */
+  source: File | null;
+  /** The page to show first; the last page read when not given. */
+  page?: number;
+}
+
+/**
+ * Opens `bytes` (which pdf.js takes over) and shows its first page, or the page
+ * asked for, or the page last read. A file that does not open changes nothing
+ * and says so.
+ */
+async function openBytes(bytes: Uint8Array, from: OpenFrom): Promise<void> {
   const serial = ++reader.openSerial;
   let cancelled = false;
   let task: PDFDocumentLoadingTask | null = null;
   try {
-    setProgress('Reading…');
-    const bytes = await readBytes(file, (pct) => serial === reader.openSerial && setProgress(`Reading ${pct}%`));
-    if (serial !== reader.openSerial) return;
+    // The digest copies the bytes at once, before pdf.js takes them over; both then run together.
+    const hashing = contentHash(bytes);
     setProgress('Opening…');
     task = await openDocument(bytes);
-    askPassword(task, file.name, () => (cancelled = true));
-    const doc = await task.promise;
+    askPassword(task, from.name, () => (cancelled = true));
+    const [doc, hash] = await Promise.all([task.promise, hashing]);
+    const kept = await isKept(hash).catch(() => false);
+    const place = kept ? await readPlace(hash).catch(() => undefined) : undefined;
     if (serial !== reader.openSerial) {
       void task.destroy();
       return;
@@ -167,13 +250,20 @@ export async function loadLocalPDF(file: File | undefined): Promise<void> {
     reader.pdfDoc = doc;
     reader.docGen++;
     // The name changes only once the file has opened, so a failed open never clips under the wrong name.
-    reader.currentFileName = file.name;
-    els.fileName.textContent = file.name;
-    els.fileName.title = file.name;
-    reader.pageNum = 1;
-    debugLog(`PDF opened: ${file.name} (${doc.numPages} ${doc.numPages === 1 ? 'page' : 'pages'})`, 'info');
+    reader.currentFileName = from.name;
+    reader.fileHash = hash;
+    reader.kept = kept;
+    reader.source = kept ? null : from.source;
+    els.fileName.textContent = from.name;
+    els.fileName.title = from.name;
+    if (place?.scale !== undefined) reader.scaleMode = place.scale;
+    const page = from.page ?? place?.page ?? 1;
+    reader.pageNum = Math.min(Math.max(1, page), doc.numPages);
+    debugLog(`PDF opened: ${from.name} (${doc.numPages} ${doc.numPages === 1 ? 'page' : 'pages'})`, 'info');
     void previous?.destroy();
-    requestPage(1);
+    resetFind();
+    resetSide(doc);
+    requestPage(reader.pageNum);
   } catch (err) {
     if (cancelled) {
       showToast('PDF not opened: a password is needed.');
@@ -181,33 +271,117 @@ export async function loadLocalPDF(file: File | undefined): Promise<void> {
     }
     if (serial !== reader.openSerial) return;
     void task?.destroy();
-    throw err;
+    debugLog(`${from.name} did not open: ${errorText(err)}`, 'warn');
+    showToast(NOT_A_PDF);
   } finally {
     if (serial === reader.openSerial) setProgress('');
   }
 }
 
+/** "Load Local PDF": reads, opens and shows page 1 of `file` (or its last page read, when it is kept). */
+export async function loadLocalPDF(file: File | undefined): Promise<void> {
+  if (!file) return;
+  const serial = reader.openSerial + 1;
+  setProgress('Reading…');
+  let bytes: Uint8Array;
+  try {
+    bytes = await readBytes(file, (pct) => serial === reader.openSerial + 1 && setProgress(`Reading ${pct}%`));
+  } catch (err) {
+    setProgress('');
+    showToast(`The file could not be read: ${errorText(err)}`);
+    return;
+  }
+  await openBytes(bytes, { name: file.name, source: file });
+}
+
+/** The file name a kept file is shown under: the one it was last open with, or its Paper's title. */
+async function keptName(p: Paper, hash: string): Promise<string> {
+  const place = await readPlace(hash).catch(() => undefined);
+  if (place?.name) return place.name;
+  const named = /^File: (.*)$/s.exec(p.notes ?? '');
+  return named && !/[<&]/.test(named[1]) ? named[1] : (p.title ?? 'Kept PDF');
+}
+
+/**
+ * Opens the PDF kept with Paper `p` in the reader: at the clipping's page for
+ * a clipping or snip, otherwise at the page last read. A missing file says so.
+ */
+export async function openKeptPdf(p: Paper): Promise<void> {
+  const hash = p.keptFile;
+  if (!hash) return;
+  nav('pdfreader');
+  setProgress('Opening…');
+  let bytes: Uint8Array;
+  try {
+    bytes = await readKept(hash);
+  } catch (err) {
+    setProgress('');
+    const text = errorText(err);
+    showToast(
+      /missing/.test(text)
+        ? 'The PDF kept with this Paper is missing from the attachments folder.'
+        : `The kept PDF could not be read: ${text}`,
+    );
+    return;
+  }
+  await openBytes(bytes, { name: await keptName(p, hash), source: null, page: p.keptPage });
+}
+
+/** Keeps the open file (once): its strokes and place are stored from now on. */
+async function keepOpenFile(): Promise<boolean> {
+  if (reader.kept) return true;
+  if (!keepsFiles() || !reader.source || !reader.fileHash) return false;
+  const hash = reader.fileHash;
+  const id = await keepBytes(new Uint8Array(await reader.source.arrayBuffer()));
+  // The host names the file by the same hash; anything else would point at another file.
+  if (id !== hash) throw new Error('the kept file does not match the open one');
+  if (reader.fileHash !== hash) return false;
+  reader.kept = true;
+  reader.source = null;
+  await writeStrokes(hash, reader.strokesPage, reader.strokes);
+  rememberPlace();
+  return true;
+}
+
+function drawStroke(ctx: CanvasRenderingContext2D, st: Stroke, k: number): void {
+  const pts = st.points;
+  ctx.beginPath();
+  ctx.moveTo(pts[0] * k - (pts.length === 2 ? 1 : 0), pts[1] * k);
+  for (let i = 2; i < pts.length; i += 2) ctx.lineTo(pts[i] * k, pts[i + 1] * k);
+  if (pts.length === 2) ctx.lineTo(pts[0] * k, pts[1] * k);
+  ctx.stroke();
+}
+
 function redrawStrokes(): void {
   const ctx = els.overlay.getContext('2d')!;
-  const { x, y, joined } = reader.strokes;
+  ctx.clearRect(0, 0, els.overlay.width, els.overlay.height);
   ctx.globalCompositeOperation = 'multiply';
   ctx.strokeStyle = 'rgba(255,255,0,0.4)';
   ctx.lineWidth = 15;
   ctx.lineJoin = 'round';
-  for (let i = 0; i < x.length; i++) {
-    ctx.beginPath();
-    if (joined[i] && i) ctx.moveTo(x[i - 1], y[i - 1]);
-    else ctx.moveTo(x[i] - 1, y[i]);
-    ctx.lineTo(x[i], y[i]);
-    ctx.closePath();
-    ctx.stroke();
-  }
+  ctx.lineCap = 'round';
+  for (const st of reader.strokes) drawStroke(ctx, st, reader.scale);
   ctx.globalCompositeOperation = 'source-over';
+}
+
+/** Stores the strokes of the page shown, for a kept file. */
+function storeStrokes(): void {
+  if (!reader.kept || !reader.fileHash) return;
+  writeStrokes(reader.fileHash, reader.strokesPage, reader.strokes).catch((err) => {
+    debugLog(`Highlights were not stored: ${errorText(err)}`, 'err');
+    showToast('Highlights could not be stored.');
+  });
 }
 
 function overlayPoint(e: PointerEvent): { x: number; y: number } {
   const r = els.overlay.getBoundingClientRect();
-  return { x: e.clientX - r.left, y: e.clientY - r.top };
+  return { x: (e.clientX - r.left) / reader.scale, y: (e.clientY - r.top) / reader.scale };
+}
+
+function endStroke(): void {
+  if (!reader.paint) return;
+  reader.paint = false;
+  storeStrokes();
 }
 
 function wirePen(): void {
@@ -215,7 +389,7 @@ function wirePen(): void {
     if (!reader.isDrawing || e.button !== 0) return;
     e.preventDefault();
     const p = overlayPoint(e);
-    reader.strokes = { x: [p.x], y: [p.y], joined: [false] };
+    reader.strokes = [...reader.strokes, { points: [p.x, p.y] }];
     reader.paint = true;
     redrawStrokes();
   });
@@ -223,25 +397,39 @@ function wirePen(): void {
   window.addEventListener('pointermove', (e) => {
     if (!reader.paint) return;
     if ((e.buttons & 1) === 0) {
-      reader.paint = false;
+      endStroke();
       return;
     }
     const p = overlayPoint(e);
-    reader.strokes.x.push(p.x);
-    reader.strokes.y.push(p.y);
-    reader.strokes.joined.push(true);
+    reader.strokes[reader.strokes.length - 1].points.push(p.x, p.y);
     redrawStrokes();
   });
-  window.addEventListener('pointerup', () => {
-    reader.paint = false;
-  });
+  window.addEventListener('pointerup', endStroke);
+}
+
+/** "Clear highlights on this page". */
+export function clearPageHighlights(): void {
+  if (!reader.pdfDoc) return;
+  reader.paint = false;
+  reader.strokes = [];
+  redrawStrokes();
+  storeStrokes();
+}
+
+/** Ctrl+Z with the pen on: takes back the last stroke of the page. */
+function undoStroke(): void {
+  if (!reader.strokes.length) return;
+  reader.paint = false;
+  reader.strokes = reader.strokes.slice(0, -1);
+  redrawStrokes();
+  storeStrokes();
 }
 
 /** "Highlight Pen": switches snip mode off first, then the pen over. */
 export function toggleDraw(): void {
   if (reader.isSnipping) toggleSnip();
   reader.isDrawing = !reader.isDrawing;
-  reader.paint = false;
+  endStroke();
   els.overlay.classList.toggle('pen-on', reader.isDrawing);
   els.penBtn.classList.toggle('active', reader.isDrawing);
   showToast(reader.isDrawing ? 'Pen Active' : 'Pen Inactive');
@@ -255,13 +443,51 @@ export function toggleSnip(): void {
   if (on) showToast('Visual Snip Active: Drag to capture.');
 }
 
-/** "Register PDF Metadata". */
+/** The info dictionary, the XMP properties and the first page's text of `doc`. */
+async function metadataOf(doc: PDFDocumentProxy): Promise<PdfMetadata> {
+  const meta = await doc.getMetadata().catch(() => null);
+  let firstPage = '';
+  try {
+    const page = await doc.getPage(1);
+    firstPage = logicalText(piecesOf((await page.getTextContent()).items));
+  } catch {
+    // A first page without text still registers with what the metadata gives.
+  }
+  const xmp = (meta?.metadata as { getAll?: () => Record<string, unknown> } | null)?.getAll?.() ?? {};
+  return { info: (meta?.info ?? {}) as Record<string, unknown>, xmp, firstPage };
+}
+
+/** "Register PDF Metadata": the open file as a Paper, kept with it; the same file again updates its Paper. */
 export async function savePDFMeta(): Promise<void> {
-  if (!reader.pdfDoc) {
+  const doc = reader.pdfDoc;
+  if (!doc) {
     showToast('No PDF loaded.');
     return;
   }
-  if (await savePaper(registrationRecord(reader.currentFileName, momentOf(new Date())))) showToast('PDF Registered');
+  const gen = reader.docGen;
+  const name = reader.currentFileName;
+  const hash = reader.fileHash;
+  const found = registeredFields(await metadataOf(doc), name);
+  if (gen !== reader.docGen) return;
+  let keptFile: string | undefined;
+  try {
+    if (await keepOpenFile()) keptFile = hash ?? undefined;
+  } catch (err) {
+    // Nothing is registered when the file cannot be kept: a Paper that says it has a file must have it.
+    showToast(errorText(err));
+    debugLog(`The PDF was not kept: ${errorText(err)}`, 'err');
+    return;
+  }
+  const rec = registrationRecord(name, momentOf(new Date()), found, keptFile);
+  const same = hash ? (await readAllPapers()).find((p) => p.keptFile === hash && p.id.startsWith('PDFMETA-')) : undefined;
+  if (same) {
+    // The user's own status, tags and notes stay.
+    rec.id = same.id;
+    delete rec.status;
+    delete rec.notes;
+    if (same.tags) delete rec.tags;
+  }
+  if (await savePaper(rec)) showToast(same ? 'PDF Registered (updated)' : 'PDF Registered');
 }
 
 /** "VazAduz Selection". */
@@ -271,7 +497,9 @@ export async function saveClipping(): Promise<void> {
     showToast('Select text first.');
     return;
   }
-  if (await savePaper(clipRecord(text, reader.currentFileName, reader.pageNum, momentOf(new Date())))) showToast('Clipped!');
+  const kept = reader.kept && reader.fileHash ? { file: reader.fileHash, page: reader.pageNum } : undefined;
+  if (await savePaper(clipRecord(text, reader.currentFileName, reader.pageNum, momentOf(new Date()), kept)))
+    showToast('Clipped!');
 }
 
 function isTyping(t: EventTarget | null): boolean {
@@ -281,7 +509,23 @@ function isTyping(t: EventTarget | null): boolean {
 
 function wireKeys(): void {
   document.addEventListener('keydown', (e) => {
-    if (els.view.classList.contains('hidden') || isTyping(e.target) || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (els.view.classList.contains('hidden') || e.altKey || e.metaKey) return;
+    if (e.ctrlKey) {
+      const key = e.key.toLowerCase();
+      if (key === 'f') {
+        e.preventDefault();
+        els.findInput.focus();
+        els.findInput.select();
+      } else if (key === '+' || key === '=' || key === '-' || key === '_') {
+        e.preventDefault();
+        zoom(key === '+' || key === '=' ? 1 : -1);
+      } else if (key === 'z' && reader.isDrawing && !isTyping(e.target)) {
+        e.preventDefault();
+        undoStroke();
+      }
+      return;
+    }
+    if (isTyping(e.target)) return;
     const go = { ArrowLeft: prevPage, PageUp: prevPage, ArrowRight: nextPage, PageDown: nextPage }[e.key];
     if (!go) return;
     e.preventDefault();
@@ -297,6 +541,16 @@ function wireKeys(): void {
     els.jump.value = '';
     goToPage(n);
   });
+  // Ctrl + wheel zooms the page, not the window.
+  els.area.addEventListener(
+    'wheel',
+    (e) => {
+      if (!e.ctrlKey) return;
+      e.preventDefault();
+      if (e.deltaY !== 0) zoom(e.deltaY < 0 ? 1 : -1);
+    },
+    { passive: false },
+  );
 }
 
 /** Wires the reader's view. */
@@ -313,8 +567,11 @@ export function wirePdfReader(): void {
     wrapper: byId('pdfWrapper'),
     canvas: byId<HTMLCanvasElement>('pdfCanvas'),
     textLayer: byId('pdfTextLayer'),
+    findLayer: byId('pdfFindLayer'),
     overlay: byId<HTMLCanvasElement>('pdfOverlay'),
     snipBox: byId('snipBox'),
+    scale: byId('pdfScale'),
+    findInput: byId<HTMLInputElement>('pdfFindInput'),
   };
   byId('pdfLoadBtn').addEventListener('click', () => els.fileInput.click());
   els.fileInput.addEventListener('change', () => {
@@ -329,10 +586,17 @@ export function wirePdfReader(): void {
   byId('pdfSnipBtn').addEventListener('click', toggleSnip);
   byId('pdfClipBtn').addEventListener('click', () => void saveClipping());
   byId('pdfMetaBtn').addEventListener('click', () => void savePDFMeta());
+  byId('pdfZoomIn').addEventListener('click', () => zoom(1));
+  byId('pdfZoomOut').addEventListener('click', () => zoom(-1));
+  byId('pdfFitWidth').addEventListener('click', () => setScale('width'));
+  byId('pdfFitPage').addEventListener('click', () => setScale('page'));
+  byId('pdfClearMarks').addEventListener('click', clearPageHighlights);
   wirePen();
   wireSnip(els);
   wireTextSelection(els.textLayer);
   wireKeys();
+  wireFind(els, goToPage);
+  wireSide(goToPage);
   // pdf.js and its worker start while the user looks for a file; a failure shows at the open.
   onViewEntry('pdfreader', { enter: () => void warmUp().catch(() => undefined) });
 }

@@ -77,3 +77,24 @@ test('snip record', () => {
   });
   assert.throws(() => snipRecord('data:image/png;base64,x" onerror="y', 'a', 1, m));
 });
+
+test('registration with what the file says, and clippings that name their kept page', () => {
+  const found = {
+    title: 'Deep Reading',
+    author: 'Ada Lovelace',
+    doi: '10.1000/x',
+    tags: 'pdf',
+    csl: { type: 'article', title: 'Deep Reading' },
+  };
+  const r = registrationRecord('f.pdf', m, found, 'ab'.repeat(32));
+  assert.deepEqual(
+    [r.title, r.author, r.abstract, r.doi, r.tags, r.keptFile, r.notes],
+    ['Deep Reading', 'Ada Lovelace', 'Metadata only.', '10.1000/x', 'pdf', 'ab'.repeat(32), 'File: f.pdf'],
+  );
+  assert.deepEqual(r.csl, found.csl);
+  const kept = { file: 'cd'.repeat(32), page: 7 };
+  for (const rec of [clipRecord('x', 'f.pdf', 7, m, kept), snipRecord('data:image/png;base64,AA==', 'f.pdf', 7, m, kept)]) {
+    assert.deepEqual([rec.keptFile, rec.keptPage], [kept.file, 7]);
+  }
+  assert.equal('keptFile' in clipRecord('x', 'f.pdf', 7, m), false);
+});

@@ -4,6 +4,10 @@
 
 import type { PDFDocumentLoadingTask, PDFDocumentProxy } from 'pdfjs-dist';
 import { IDLE, type PageRequests } from './page-requests.ts';
+import type { Stroke } from './reader-marks.ts';
+
+/** A scale, or a fit to the area's width or to its whole page. */
+export type ScaleMode = number | 'width' | 'page';
 
 export interface ReaderState {
   pdfDoc: PDFDocumentProxy | null;
@@ -14,14 +18,27 @@ export interface ReaderState {
   /** Counts opens started; only the latest open may take over. */
   openSerial: number;
   pageNum: number;
+  /** The scale the page is drawn at (what `scaleMode` came to for the page shown). */
   scale: number;
+  scaleMode: ScaleMode;
   currentFileName: string;
+  /** The open file's content hash (its kept id once kept). */
+  fileHash: string | null;
+  /** Whether the open file is kept: its highlights and place are stored. */
+  kept: boolean;
+  /** The open file as chosen, while it is not kept, so registering can keep it. */
+  source: File | null;
   requests: PageRequests;
   /** Counts drawings started; a text layer is built only for the latest one. */
   drawSerial: number;
   isDrawing: boolean;
   paint: boolean;
-  strokes: { x: number[]; y: number[]; joined: boolean[] };
+  /** The pen's strokes on the page shown, in page units. */
+  strokes: Stroke[];
+  /** The page `strokes` belong to (0 for none), so a redraw of the same page keeps them. */
+  strokesPage: number;
+  /** The document `strokes` belong to (its `docGen`). */
+  strokesGen: number;
   isSnipping: boolean;
 }
 
@@ -32,12 +49,18 @@ export const reader: ReaderState = {
   openSerial: 0,
   pageNum: 1,
   scale: 1.2,
+  scaleMode: 1.2,
   currentFileName: 'Untitled PDF',
+  fileHash: null,
+  kept: false,
+  source: null,
   requests: IDLE,
   drawSerial: 0,
   isDrawing: false,
   paint: false,
-  strokes: { x: [], y: [], joined: [] },
+  strokes: [],
+  strokesPage: 0,
+  strokesGen: 0,
   isSnipping: false,
 };
 
@@ -54,6 +77,9 @@ export interface ReaderElements {
   wrapper: HTMLElement;
   canvas: HTMLCanvasElement;
   textLayer: HTMLElement;
+  findLayer: HTMLElement;
   overlay: HTMLCanvasElement;
   snipBox: HTMLElement;
+  scale: HTMLElement;
+  findInput: HTMLInputElement;
 }

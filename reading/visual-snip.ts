@@ -76,7 +76,8 @@ async function capture(els: ReaderElements, box: { x: number; y: number; w: numb
   const c = copyRegion(els.canvas, region.x, region.y, region.w, region.h);
   const dataUrl = c.toDataURL('image/png');
   copyToClipboard(c);
-  const ok = await savePaper(snipRecord(dataUrl, reader.currentFileName, reader.pageNum, momentOf(new Date())));
+  const kept = reader.kept && reader.fileHash ? { file: reader.fileHash, page: reader.pageNum } : undefined;
+  const ok = await savePaper(snipRecord(dataUrl, reader.currentFileName, reader.pageNum, momentOf(new Date()), kept));
   if (reader.isSnipping) setSnipMode(els, false);
   if (ok) showToast('Visual Note Saved to Library!');
 }

@@ -22,6 +22,10 @@ export interface Paper {
   timestamp?: number;
   url?: string;
   cachedHTML?: string;
+  /** The SHA-256 of a PDF kept with this Paper (its own file, or the one a clipping came from). */
+  keptFile?: string;
+  /** The page of `keptFile` a clipping or snip came from. */
+  keptPage?: number;
   /** The full bibliographic record in CSL-JSON form, when a producer or the user gave one. The flat
    * fields above are kept filled from it, so everything that reads them goes on reading them. */
   csl?: CslRecord;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ using opener = std::function<void(const std::string& address)>;
 struct reply {
     bool ok = true;
     std::string error;
+    std::optional<std::string> value; // the command's answer, when it has one
 
     static reply success() { return {}; }
     static reply failure(std::string text) { return {false, std::move(text)}; }
@@ -30,6 +32,10 @@ struct message {
     std::string cmd;
     kind path_kind = kind::missing; // missing also when args is absent or not an object
     std::string path;               // exact bytes, NUL included
+    kind id_kind = kind::missing;   // args.id of the kept-file commands
+    std::string id;
+    kind data_kind = kind::missing; // args.data: a file's bytes in base64
+    std::string data;
 };
 
 // Turns one page message into exactly one reply.
@@ -39,11 +45,16 @@ public:
 
     reply handle(std::string_view window_label, const message& m) const;
 
+    // Where kept files live; until it is set, the kept-file commands fail.
+    void set_attachments_folder(std::filesystem::path folder) { m_attachments = std::move(folder); }
+
 private:
     reply shell_open(const message& m) const;
+    reply attachments(const message& m) const;
 
     permission_table m_permissions;
     opener m_open;
+    std::filesystem::path m_attachments;
 };
 
 } // namespace lumeo::bridge

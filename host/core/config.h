@@ -30,6 +30,9 @@ const app_config& compiled_config();
 
 namespace commands {
 inline constexpr std::string_view shell_open = "shell.open";
+inline constexpr std::string_view attachments_put = "attachments.put";
+inline constexpr std::string_view attachments_get = "attachments.get";
+inline constexpr std::string_view attachments_remove = "attachments.remove";
 }
 
 // Which window may call which bridge command.

@@ -1,8 +1,10 @@
 // The web context every main window shares, the page's scripts and bridge, and the server of
 // the app's own scheme, which answers from the page store compiled into the executable.
 
+#include <filesystem>
 #include <string_view>
 
+#include "core/attachments.h"
 #include "core/page_store.h"
 #include "core/percent.h"
 #include "platform/application_impl.h"
@@ -55,8 +57,11 @@ bridge::message read_message(JSCValue* value) {
     };
     m.cmd_kind = field(value, "cmd", m.cmd);
     object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
-    if (args && is_plain_object(args.get()))
+    if (args && is_plain_object(args.get())) {
         m.path_kind = field(args.get(), "path", m.path);
+        m.id_kind = field(args.get(), "id", m.id);
+        m.data_kind = field(args.get(), "data", m.data);
+    }
     return m;
 }
 
@@ -127,6 +132,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         object_ptr<JSCValue> text(jsc_value_new_string(js, answer.error.c_str()));
         jsc_value_object_set_property(result.get(), "error", text.get());
     }
+    if (answer.value) {
+        object_ptr<JSCValue> v(jsc_value_new_string(js, answer.value->c_str()));
+        jsc_value_object_set_property(result.get(), "value", v.get());
+    }
     webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
 }
@@ -135,6 +144,8 @@ void build_web_context(application::impl* app) {
     const std::string& id = app->context.config.identifier;
     gchar_ptr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
     gchar_ptr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    app->dispatcher.set_attachments_folder(std::filesystem::path(data_dir.get()) /
+                                           attachments::folder_name);
     object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
     app->web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));

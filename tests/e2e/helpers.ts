@@ -16,6 +16,8 @@ export interface AppOptions {
   scenario?: Record<string, unknown>;
   /** Extra settings overrides. */
   settings?: Record<string, string>;
+  /** Give the host double kept files, held in the tab's session storage so they outlive a reload. */
+  keepsFiles?: boolean;
 }
 
 export function serviceSettings(testId: string): Record<string, string> {
@@ -43,7 +45,7 @@ export async function openApp(page: Page, testId: string, opts: AppOptions = {})
   if (opts.scenario) await setScenario(testId, opts.scenario);
   const settings = { ...serviceSettings(testId), ...(opts.settings ?? {}) };
   await page.addInitScript(
-    ({ settings, pattern, refusal, noHost }) => {
+    ({ settings, pattern, refusal, noHost, keepsFiles }) => {
       (window as any).__LUMEO_SETTINGS__ = settings;
       (window as any).__opened = [];
       if (noHost) return;
@@ -57,11 +59,41 @@ export async function openApp(page: Page, testId: string, opts: AppOptions = {})
           },
         },
       };
+      if (!keepsFiles) return;
+      // As the host does: named by the SHA-256 of the bytes, reached by that id only.
+      const key = (id: string) => `kept:${id}`;
+      (window as any).__HOST__.attachments = {
+        async put(data: string) {
+          const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+          const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+          const id = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+          sessionStorage.setItem(key(id), data);
+          return id;
+        },
+        async get(id: string) {
+          if (!/^[0-9a-f]{64}$/.test(id)) throw "invalid arguments for attachments.get: id must be a kept file's id";
+          const data = sessionStorage.getItem(key(id));
+          if (data === null) throw 'the kept file is missing';
+          return data;
+        },
+        async remove(id: string) {
+          sessionStorage.removeItem(key(id));
+        },
+      };
     },
-    { settings, pattern: OPEN_PATTERN, refusal: OPEN_REFUSAL, noHost: !!opts.noHost },
+    { settings, pattern: OPEN_PATTERN, refusal: OPEN_REFUSAL, noHost: !!opts.noHost, keepsFiles: !!opts.keepsFiles },
   );
   await page.goto(`${ORIGIN}/page/home.html`);
   await expect(page.locator('#view-search')).toBeVisible();
+}
+
+/** The ids of the files the host double keeps. */
+export function keptFiles(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    Object.keys(sessionStorage)
+      .filter((k) => k.startsWith('kept:'))
+      .map((k) => k.slice(5)),
+  );
 }
 
 /** Addresses the host double was asked to open. */

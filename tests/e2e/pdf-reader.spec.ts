@@ -268,10 +268,12 @@ test('failures: a non-PDF, a protected file, a broken page; the reader stays usa
   await page.locator('#pdfNext').click();
   await shown(page, 2, 3);
 
-  // Not a PDF: the console trap reports it; the document, page and name stay.
+  // Not a PDF: a clear notice, the reason in the console; the document, page and name stay.
   await choose(page, fx.notPdf);
-  await expect(page.locator('#debugConsole')).toBeVisible();
-  await expect.poll(async () => (await consoleLines(page)).some((l) => l.includes('ASYNC ERROR') && /PDF/i.test(l))).toBe(true);
+  await expect(toast(page)).toHaveText('This file is not a readable PDF.');
+  await expect
+    .poll(async () => (await consoleLines(page)).some((l) => l.includes('notes, not a pdf.pdf did not open')))
+    .toBe(true);
   await expect(page.locator('#pdfFileName')).toHaveText('three pages.pdf');
   await shown(page, 2, 3);
   await page.getByText('Register PDF Metadata').click();

@@ -15,8 +15,8 @@ PACKAGES=(
   # GTK from Python, which reads the X clipboard in the real-engine journeys
   python3-gi gir1.2-gtk-3.0
   chromium
-  # bibtex, which reads the exported BibTeX in a unit test
-  texlive-binaries texlive-base
+  # bibtex and biber, which read the exported BibTeX in the unit tests
+  texlive-binaries texlive-base biber texlive-bibtex-extra
   # the writer's exports opened by the real tools in the tests: LibreOffice converts the
   # .docx to PDF, XeLaTeX (with XePersian and a Persian font) compiles the .tex, pdftotext reads both
   libreoffice-writer-nogui texlive-xetex texlive-lang-arabic fonts-farsiweb poppler-utils

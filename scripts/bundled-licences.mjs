@@ -201,13 +201,27 @@ function dep5Licence(licence) {
     .join(' or ');
 }
 
+// A licence file may carry the whole text of a GNU licence after its own (dual-licensed packages);
+// Debian keeps that text itself, so the component's text stops where it starts.
+const GNU_TEXT = /^[ \t]*GNU (?:AFFERO |LESSER )?GENERAL PUBLIC LICENSE[ \t]*$(?=[\s\S]*TERMS AND CONDITIONS)/m;
+
+/** `text` without a full GNU licence text it carries, and without that text's heading. */
+export function withoutGnuText(text) {
+  const at = text.search(GNU_TEXT);
+  if (at < 0) return text;
+  return text
+    .slice(0, at)
+    .replace(/\n[^\n]*\n[=-]{3,}\s*$/, '')
+    .trimEnd();
+}
+
 /** The licence field's text for one component: its own licence texts, or Debian's copy of a common one. */
 function licenceBody(name, parts) {
   const texts = [];
   for (const { licence, text } of parts) {
     const ids = [...new Set(alternatives(licence).flat())];
     const common = ids.filter((id) => COMMON_LICENCES[id]);
-    const own = text?.trim();
+    const own = text && withoutGnuText(text).trim();
     // Apache, MPL, CC0 and GPL texts are Debian's own copies; anything else (MIT, BSD, OFL, a
     // licence's exception) is kept as the component ships it.
     if (ids.some((id) => !COMMON_LICENCES[id]) || /exception/i.test(licence)) {

@@ -10,6 +10,7 @@ import {
   isCompatible,
   readBundled,
   readPdfjsData,
+  withoutGnuText,
 } from './bundled-licences.mjs';
 
 test('a licence is compatible when one of its alternatives holds whole; font licences only for fonts', () => {
@@ -31,6 +32,17 @@ test('a licence is compatible when one of its alternatives holds whole; font lic
     assert.equal(isCompatible(licence), code, `${licence} as code`);
     assert.equal(isCompatible(licence, { font: true }), font, `${licence} as a font`);
   }
+});
+
+test("a dual licence's file keeps its own text and leaves the GNU text it carries to Debian's copy", () => {
+  const mit = 'The MIT License\n===============\n\nCopyright (c) 2016 A\n\nPermission is hereby granted.';
+  const gpl =
+    '\n\n\nGPL version 3\n=============\n\n                    GNU GENERAL PUBLIC LICENSE\n   Version 3\n\n  TERMS AND CONDITIONS\n  0. Definitions.';
+  assert.equal(withoutGnuText(mit + gpl), mit);
+  // A text that only names the licence, without carrying it, stays whole.
+  const named = 'Licensed under the GNU GENERAL PUBLIC LICENSE\nversion 3 or later.';
+  assert.equal(withoutGnuText(named), named);
+  assert.equal(withoutGnuText(mit), mit);
 });
 
 test('copyright notices are read from licence texts, leaving out templates and the licence authors', () => {

@@ -17,6 +17,8 @@ PACKAGES=(
   chromium
   # bibtex, which reads the exported BibTeX in a unit test
   texlive-binaries texlive-base
+  # pdftotext, the reference the reader's Persian clippings are compared with in a test
+  poppler-utils
   # the Debian package (make package): building it, validating its metadata and checking it
   dpkg-dev lintian desktop-file-utils appstream
 )

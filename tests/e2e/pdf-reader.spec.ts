@@ -384,8 +384,5 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
     equal[path.basename(f)] = PERSIAN_LINES.filter((l, i) => lines[i] === l).length;
   }
   console.log('Persian lines clipped equal to the source (of 5):', JSON.stringify(equal));
-  expect(equal['persian by chromium.pdf']).toBe(5);
-  expect(equal['persian by xetex.pdf']).toBe(5);
-  // The office suite's lam-alef ligature comes back reversed from the engine's text; one line is known to differ.
-  expect(equal['persian by an office suite.pdf']).toBeGreaterThanOrEqual(4);
+  expect(equal).toEqual({ 'persian by chromium.pdf': 5, 'persian by an office suite.pdf': 5, 'persian by xetex.pdf': 5 });
 });

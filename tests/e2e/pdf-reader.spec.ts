@@ -1,9 +1,10 @@
 // The PDF reader: opening files, paging, the pen, clipping and registering,
 // failures that must leave the reader usable, and the pdf.js worker.
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
-import { COMMITTED, PERSIAN_LINES, pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-fixtures.ts';
+import { COMMITTED, ENGLISH_LINE, PERSIAN_LINES, pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-fixtures.ts';
 
 type Rec = Record<string, any> & { id: string };
 
@@ -358,6 +359,31 @@ test('a wide page stays reachable; a huge page is drawn smaller with a warning',
   expect(dark).toBeGreaterThan(0);
 });
 
+/** Page 1's lines as pdftotext reads them. */
+function pdftotextLines(file: string): string[] {
+  return execFileSync('pdftotext', ['-f', '1', '-l', '1', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' }).split('\n');
+}
+
+/**
+ * A line folded to what pdftotext and the clipping must agree on: ordinary
+ * letters in order, without direction marks, non-joiners (pdftotext drops
+ * some) or blanks (pdftotext moves them across a change of direction), and
+ * "ال" and "لا" alike, since pdftotext reverses an office suite's lam-alef
+ * ligature. The clipping's own blanks, non-joiners and ligature order are
+ * checked against the source lines.
+ */
+function folded(lines: string[]): string[] {
+  return lines
+    .map((l) =>
+      l
+        .normalize('NFKC')
+        .replace(/[\u200c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '')
+        .replace(/ال/g, 'لا')
+        .replace(/\s+/g, ''),
+    )
+    .filter(Boolean);
+}
+
 test('Persian clippings read in logical order with ordinary letters', async ({ page, tid }) => {
   await openReader(page, tid);
   const files = [fx.persianChromium, ...['an office suite', 'xetex'].map((p) => path.join(COMMITTED, `persian by ${p}.pdf`))];
@@ -382,6 +408,9 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
       .replace(/<\/blockquote>.*$/, '')
       .split('<br>');
     equal[path.basename(f)] = PERSIAN_LINES.filter((l, i) => lines[i] === l).length;
+    // Every line of the page, in pdftotext's order and with its words.
+    expect(folded(lines), path.basename(f)).toEqual(folded(pdftotextLines(f)));
+    if (f === fx.persianChromium) expect(lines[PERSIAN_LINES.length]).toBe(ENGLISH_LINE);
   }
   console.log('Persian lines clipped equal to the source (of 5):', JSON.stringify(equal));
   expect(equal).toEqual({ 'persian by chromium.pdf': 5, 'persian by an office suite.pdf': 5, 'persian by xetex.pdf': 5 });

@@ -4,7 +4,16 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
-import { COMMITTED, ENGLISH_LINE, PERSIAN_LINES, pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-fixtures.ts';
+import {
+  COMMITTED,
+  ENGLISH_LINE,
+  PERSIAN_LINES,
+  pdfFixtures,
+  openReader,
+  choose,
+  shown,
+  type PdfFixtures,
+} from './pdf-fixtures.ts';
 
 type Rec = Record<string, any> & { id: string };
 

@@ -18,6 +18,7 @@ const lines: Array<[string, Piece[], string]> = [
   ['the lam-alef ligature', row(['ﺖ', 'ﺳ', 'ا', ' ', 'زم', 'ﻻ']), 'لازم است'],
   ['a non-joiner seen from an initial form after a joining letter', row(['ﻢ', 'ﻫ', 'ا', 'ﻮ', 'ﺧ', 'ی', 'م']), 'می\u200cخواهم'],
   ['a non-joiner seen from a final form before a letter', row(['ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']), 'مقاله\u200cی'],
+  ['a non-joiner seen from an isolated form before a letter', row(['ﯼ', 'ﺍ', 'ﻩ', 'ﮊ', 'ﺍ', 'ﻭ', 'ﺮ', 'ﯾ', 'ﺯ']), 'زیرواژه\u200cای'],
   [
     'digits and Latin stay left to right inside a right-to-left line',
     row(['ﺖ', 'ﺳ', 'ا', ' ', '2023', ' ', 'ﺎ', 'ﺑ', ' ', '۱۴۰۲', ' ', 'ل', 'ﺎ', 'ﺳ']),

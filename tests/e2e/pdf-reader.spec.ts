@@ -424,3 +424,64 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
   console.log('Persian lines clipped equal to the source (of 5):', JSON.stringify(equal));
   expect(equal).toEqual({ 'persian by chromium.pdf': 5, 'persian by an office suite.pdf': 5, 'persian by xetex.pdf': 5 });
 });
+
+/** The text layer's lines, top first: their left and right ends and middle height, in page pixels. */
+function layerLines(page: Page): Promise<Array<{ left: number; right: number; y: number }>> {
+  return page.$$eval('#pdfTextLayer span', (spans) => {
+    const lines: Array<{ left: number; right: number; top: number; bottom: number }> = [];
+    for (const span of spans) {
+      const r = span.getBoundingClientRect();
+      if (!span.textContent?.trim() || span.querySelector('span') || !r.width) continue;
+      const line = lines.find((l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) > r.height / 2);
+      if (line) Object.assign(line, { left: Math.min(line.left, r.left), right: Math.max(line.right, r.right) });
+      else lines.push({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+    }
+    return lines.sort((a, b) => a.top - b.top).map((l) => ({ left: l.left, right: l.right, y: (l.top + l.bottom) / 2 }));
+  });
+}
+
+test('a drag over right-to-left and mixed lines clips from where it was pressed to where it was released', async ({
+  page,
+  tid,
+}) => {
+  await openReader(page, tid);
+  // [file, press: line and end, release: line and end, the lines clipped]
+  const drags: Array<[string, [number, 'left' | 'right'], [number, 'left' | 'right'], string[]]> = [
+    ['chromium', [0, 'right'], [5, 'right'], [...PERSIAN_LINES, ENGLISH_LINE]],
+    ['chromium', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+    ['an office suite', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+    ['an office suite', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+    ['xetex', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+    ['xetex', [2, 'right'], [3, 'left'], PERSIAN_LINES.slice(2, 4)],
+  ];
+  let open = '';
+  for (const [producer, from, to, expected] of drags) {
+    const file = producer === 'chromium' ? fx.persianChromium : path.join(COMMITTED, `persian by ${producer}.pdf`);
+    if (open !== file) {
+      await page.$$eval('#pdfTextLayer > :not(.endOfContent)', (els) =>
+        els.forEach((el) => el.setAttribute('data-previous', '')),
+      );
+      await choose(page, file);
+      await expect(page.locator('#pdfTextLayer [data-previous]')).toHaveCount(0);
+      await expect(page.locator('#pdfTextLayer')).toContainText('PDF');
+      open = file;
+    }
+    const lines = await layerLines(page);
+    // Just inside the line's end, on its first or last letter.
+    const at = ([n, end]: [number, 'left' | 'right']) =>
+      [end === 'left' ? lines[n].left + 2 : lines[n].right - 2, lines[n].y] as const;
+    // A press inside the previous selection would drag that selection instead.
+    await page.evaluate(() => getSelection()!.removeAllRanges());
+    const before = new Set((await papers(page)).map((p) => p.id));
+    await page.mouse.move(...at(from));
+    await page.mouse.down();
+    await page.mouse.move(...at(to), { steps: 10 });
+    await page.mouse.up();
+    await toast(page).evaluate((el) => (el.textContent = ''));
+    await page.getByText('VazAduz Selection').click();
+    await expect(toast(page)).toHaveText('Clipped!');
+    const clip = (await papers(page)).find((p) => !before.has(p.id))!;
+    const text = clip.notes.replace(/^<blockquote>/, '').replace(/<\/blockquote>.*$/, '');
+    expect(text.split('<br>'), `${producer}: dragged from line ${from} to line ${to}`).toEqual(expected);
+  }
+});

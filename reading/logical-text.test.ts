@@ -27,7 +27,11 @@ const lines: Array<[string, Piece[], string]> = [
   ['the lam-alef ligature', row(['ﺖ', 'ﺳ', 'ا', ' ', 'زم', 'ﻻ']), 'لازم است'],
   ['a non-joiner seen from an initial form after a joining letter', row(['ﻢ', 'ﻫ', 'ا', 'ﻮ', 'ﺧ', 'ی', 'م']), 'می\u200cخواهم'],
   ['a non-joiner seen from a final form before a letter', row(['ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']), 'مقاله\u200cی'],
-  ['a non-joiner seen from an isolated form before a letter', row(['ﯼ', 'ﺍ', 'ﻩ', 'ﮊ', 'ﺍ', 'ﻭ', 'ﺮ', 'ﯾ', 'ﺯ']), 'زیرواژه\u200cای'],
+  [
+    'a non-joiner seen from an isolated form before a letter',
+    row(['ﯼ', 'ﺍ', 'ﻩ', 'ﮊ', 'ﺍ', 'ﻭ', 'ﺮ', 'ﯾ', 'ﺯ']),
+    'زیرواژه\u200cای',
+  ],
   [
     'digits and Latin stay left to right inside a right-to-left line',
     row(['ﺖ', 'ﺳ', 'ا', ' ', '2023', ' ', 'ﺎ', 'ﺑ', ' ', '۱۴۰۲', ' ', 'ل', 'ﺎ', 'ﺳ']),
@@ -98,5 +102,8 @@ test('selection order: right-to-left stretches of a line in reading order, the r
     text(selectionOrder(pieces)),
     'ﻓ|ﺎ|ر|ﺳ|ی|ﻣ|ﻘ|ﺎ|ﻟ|ﻪ|ی| |PDF| |ﺟ|ﺪ|ﯾ|ﺪ|Reading |is |a |conversation|left one|left two|right one|',
   );
-  assert.deepEqual([...selectionOrder(pieces)].sort((a, b) => a - b), pieces.map((_, i) => i));
+  assert.deepEqual(
+    [...selectionOrder(pieces)].sort((a, b) => a - b),
+    pieces.map((_, i) => i),
+  );
 });

@@ -146,6 +146,9 @@ test('PDF reader: open, select and clip, the pen, a snip to the clipboard', asyn
   }
 });
 
+/** The line the committed Chromium-printed file ends with. */
+const ENGLISH_LINE = 'Reading is a conversation with the author.';
+
 /** The lines the committed Persian files print (tests/fixtures/pdf/), in logical order. */
 const PERSIAN_LINES = [
   'فارسی',
@@ -162,6 +165,8 @@ test('PDF reader: a drag over Persian lines clips from where it was pressed to w
     await driver.findElement(By.css('#nav-pdfreader')).click();
     // [file, press: line and end, release: line and end, the lines clipped]
     const drags: Array<[string, [number, 'left' | 'right'], [number, 'left' | 'right'], string[]]> = [
+      ['persian and english by chromium.pdf', [0, 'right'], [5, 'right'], [...PERSIAN_LINES, ENGLISH_LINE]],
+      ['persian and english by chromium.pdf', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
       ['persian by xetex.pdf', [0, 'right'], [4, 'left'], PERSIAN_LINES],
       ['persian by xetex.pdf', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
       ['persian by an office suite.pdf', [0, 'right'], [4, 'left'], PERSIAN_LINES],

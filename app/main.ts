@@ -31,7 +31,7 @@ import {
 import { wireLibrary, viewSnapshot } from '../library/index.ts';
 import { wireGraph } from '../graph/index.ts';
 import { wireWriting, wireQuickCite } from '../writing/index.ts';
-import { wireDiscovery } from '../discovery/index.ts';
+import { wireDiscovery, refreshCitationCounts } from '../discovery/index.ts';
 import { wireReading } from '../reading/index.ts';
 import { wireTools } from '../tools/index.ts';
 import { wireReferences } from '../references/index.ts';
@@ -90,7 +90,7 @@ function start(): void {
   debugLog(`Database Initialized (${engine} V19)`, 'sys');
   // Not awaited: the first view shows while it runs; a failure reaches the rejection trap.
   void repairDatabase();
-  wireLibrary();
+  wireLibrary({ refreshCitationCounts });
   wireGraph();
   wireWriting({ viewSnapshot });
   wireSidebar();

@@ -59,13 +59,23 @@ async function freshPage() {
   await context.addInitScript(() => {
     window.longTasks = () => {
       const seen = [];
-      const po = new PerformanceObserver((list) => seen.push(...list.getEntries().map((e) => e.duration)));
+      const po = new PerformanceObserver((list) => seen.push(...list.getEntries()));
       po.observe({ type: 'longtask' });
       return () => {
-        seen.push(...po.takeRecords().map((e) => e.duration));
+        seen.push(...po.takeRecords());
         po.disconnect();
-        return Math.round(Math.max(0, ...seen));
+        window.__longest = seen.reduce((a, e) => (!a || e.duration > a.duration ? e : a), null);
+        return Math.round(Math.max(0, ...seen.map((e) => e.duration)));
       };
+    };
+    // The import phase a task started in, by the marks the import sets.
+    window.phaseOf = (entry) => {
+      if (!entry) return '-';
+      const at = (name) => performance.getEntriesByName(name).at(-1)?.startTime ?? Infinity;
+      if (entry.startTime < at('refs-import:parsed')) return 'parse';
+      if (entry.startTime < at('refs-import:planned')) return 'merge';
+      if (entry.startTime < at('refs-import:written')) return 'write';
+      return 'after';
     };
   });
   const page = await context.newPage();
@@ -94,6 +104,7 @@ async function importOnce(file) {
       if (/^(Imported \d|Import failed)/.test(text) && window.__ms === undefined) {
         window.__ms = performance.now() - window.__t0;
         window.__stall = window.__stop();
+        window.__phase = window.phaseOf(window.__longest);
         window.__notice = text;
       }
     }).observe(document.getElementById('toastMsg'), { childList: true, subtree: true, characterData: true });
@@ -105,6 +116,7 @@ async function importOnce(file) {
     ms: window.__ms,
     parsed: window.__parsed ?? 0,
     stall: window.__stall,
+    phase: window.__phase,
     notice: window.__notice,
   }));
   return { ...r, context, page };
@@ -160,19 +172,24 @@ for (const n of SIZES) {
     const { context, page } = await freshPage();
     bulks.push(
       await page.evaluate(async (list) => {
+        const stop = window.longTasks();
         const t = performance.now();
         await window.__lumeo.bulkUpsertPapers(list);
-        return performance.now() - t;
+        return { ms: performance.now() - t, stall: stop() };
       }, papers),
     );
     await context.close();
   }
   const imp = median(imports.map((r) => r.ms));
-  const bulk = median(bulks);
+  const bulk = median(bulks.map((b) => b.ms));
   console.log(`\n${n} BibTeX entries (${imports[0].notice})`);
-  console.log(`  import            ${f(imp)}   longest task ${median(imports.map((r) => r.stall))} ms`);
+  console.log(
+    `  import            ${f(imp)}   longest task ${median(imports.map((r) => r.stall))} ms (in ${imports.map((r) => r.phase).join(', ')})`,
+  );
   console.log(`    of which parsing ${f(median(imports.map((r) => r.parsed)))}`);
-  console.log(`  bulk write        ${f(bulk)}   (${papers.length} Papers)`);
+  console.log(
+    `  bulk write        ${f(bulk)}   longest task ${median(bulks.map((b) => b.stall))} ms   (${papers.length} Papers)`,
+  );
   console.log(`  import/bulk write ${(imp / bulk).toFixed(2)}`);
   console.log(`  find duplicates   ${f(dup.ms)}   longest task ${dup.stall} ms   (${dup.count})`);
   console.log(`  with ${Math.floor(n / 20)} copies    ${f(dup.withCopies.ms)}   (${dup.withCopies.count})`);

@@ -49,6 +49,9 @@ try {
     console.log(`  ratio ${ratio(sf, of)}`);
     const ins = await page.evaluate(() => window.__bench.insertions(8));
     for (const [k, xs] of Object.entries(ins)) line(k, xs);
+    const typed = await page.evaluate(() => window.__bench.typing(60));
+    line('key → frame, 200 linked citations (saves on)', typed.keys);
+    line('  draft HTML serialised for a save', typed.serialize);
     if (n === sizes[0]) {
       const u = await page.evaluate(() => window.__bench.unclosedScan());
       console.log(

@@ -378,7 +378,53 @@ export function insertions(rounds: number): Record<string, number[]> {
   return res;
 }
 
+/** The draft with its citations as linked units (200 of them). */
+function linkDraftCitations(ids: string[]): void {
+  const ed = part('editor');
+  let k = 0;
+  for (const p of ed.querySelectorAll('p')) {
+    if (k >= 200) break;
+    const c = document.createElement('span');
+    c.className = 'cite';
+    c.contentEditable = 'false';
+    const w = document.createElement('span');
+    w.className = 'cite-work';
+    w.dataset.paperId = ids[k % ids.length];
+    w.textContent = `Author${k} et al., 2020`;
+    c.append('(', w, ')');
+    p.append(' ', c, ' ');
+    k++;
+  }
+}
+
+/** Typing: one key (text inserted by the engine, then its release) until the next frame is painted. */
+export async function typing(rounds: number): Promise<{ keys: number[]; serialize: number[] }> {
+  const ids = (await store().readAllPapers()).slice(0, 150).map((p) => p.id);
+  linkDraftCitations(ids);
+  const ed = part('editor');
+  ed.focus();
+  const t = ed.children[120].firstChild as Text;
+  window.getSelection()!.collapse(t, Math.min(3, t.length));
+  const keys: number[] = [];
+  for (let i = 0; i < rounds; i++) {
+    const start = performance.now();
+    document.execCommand('insertText', false, 'a');
+    ed.dispatchEvent(new KeyboardEvent('keyup', { key: 'a', bubbles: true }));
+    await afterPaint();
+    keys.push(performance.now() - start);
+  }
+  // What a save does on the page thread before IndexedDB takes over: the draft's HTML as text.
+  const serialize: number[] = [];
+  for (let i = 0; i < 20; i++) {
+    const start = performance.now();
+    void ed.innerHTML.length;
+    serialize.push(performance.now() - start);
+  }
+  return { keys, serialize };
+}
+
 (window as unknown as { __bench: unknown }).__bench = {
+  typing,
   seed,
   prepareDraft,
   oursKeyRelease,

@@ -72,8 +72,36 @@ test('the merge rule takes six fields from the answer and keeps everything else'
   for (const [name, answer, changes] of cases) {
     const want: Record<string, unknown> = { ...S2_CANDIDATE, ...changes };
     for (const k of Object.keys(want)) if (want[k] === undefined) delete want[k];
-    assert.deepEqual(mergeEnriched(S2_CANDIDATE, answer), want, name);
+    const { csl: _csl, ...flat } = mergeEnriched(S2_CANDIDATE, answer);
+    assert.deepEqual(flat, want, name);
   }
+});
+
+test('the deep scan fills the full record: every author, and what the merge took', () => {
+  assert.deepEqual(
+    mergeEnriched(S2_CANDIDATE, { ...FULL_ANSWER, authors: [{ name: 'Ada King Lovelace' }, { name: 'Babbage' }] }).csl,
+    {
+      author: [{ family: 'Lovelace', given: 'Ada King' }, { literal: 'Babbage' }],
+      title: 'Title',
+      issued: { 'date-parts': [[2020]] },
+      'container-title': 'New Venue',
+      DOI: '10.1/new',
+      URL: 'https://s2.example/paper/p1',
+    },
+  );
+  // A record the candidate had keeps its names; what the merge changed follows.
+  const withRecord: Candidate = { ...S2_CANDIDATE, csl: { type: 'book', author: [{ literal: 'Org' }], DOI: '10.1/old' } };
+  assert.deepEqual(mergeEnriched(withRecord, FULL_ANSWER).csl, {
+    type: 'book',
+    author: [{ literal: 'Org' }],
+    title: 'Title',
+    issued: { 'date-parts': [[2020]] },
+    'container-title': 'New Venue',
+    DOI: '10.1/new',
+    URL: 'https://s2.example/paper/p1',
+  });
+  // No authors named and no record: nothing made up.
+  assert.equal(mergeEnriched(S2_CANDIDATE, { abstract: 'x' }).csl, undefined);
 });
 
 test('a candidate without a pdf or url gains them from the answer', () => {

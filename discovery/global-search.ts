@@ -6,7 +6,7 @@
 // search that finishes later would show the previous query's results under
 // the new one, so it ends without drawing.
 
-import { debugLog, savePaper, settings, byId, alertBox, spinnerBox, type Candidate } from '../workspace/index.ts';
+import { debugLog, savePaper, settings, byId, make, alertBox, spinnerBox, type Candidate } from '../workspace/index.ts';
 
 const waiting = () =>
   spinnerBox('Engaging Dual-Core Engines...', {
@@ -23,6 +23,8 @@ import { deepScanPaper } from './deep-scan.ts';
 import type { YearChart } from './year-chart.ts';
 
 let lastResults: Candidate[] = [];
+// The candidates drawn by the last filterResults, for a click on the chart.
+let shownResults: readonly Candidate[] = [];
 let chart: YearChart | null = null;
 // Only the latest timeline request draws, however the chart module's loading interleaves.
 let timelineRequest = 0;
@@ -98,9 +100,23 @@ export function filterResults(): void {
     area.append(alertBox('secondary', 'No results match filters.', ''));
     return;
   }
+  shownResults = list;
   void renderTimeline(list);
-  const actions = { save: savePaper, deepScan: deepScanPaper };
-  area.append(...list.map((p) => resultCard(p, actions)));
+  area.append(...list.map((p) => resultCard(p, CARD_ACTIONS)));
+}
+
+const CARD_ACTIONS = { save: savePaper, deepScan: deepScanPaper };
+
+/** Lists the shown results of `year` alone, under a line that leads back to all of them. */
+function showYear(year: number): void {
+  const list = shownResults.filter((p) => p.year === year);
+  const area = byId('searchResults');
+  const head = make('div', 'year-only text-sec small');
+  const all = make('button', 'btn btn-sm btn-link', 'Show all results');
+  all.type = 'button';
+  all.addEventListener('click', () => filterResults());
+  head.append(`${list.length} ${list.length === 1 ? 'result' : 'results'} from ${year}`, all);
+  area.replaceChildren(head, ...list.map((p) => resultCard(p, CARD_ACTIONS)));
 }
 
 /** Draws the year chart of `data`, replacing the previous one. */
@@ -116,7 +132,7 @@ export async function renderTimeline(data: readonly Candidate[]): Promise<void> 
   const { drawYearChart } = await import('./year-chart.ts');
   if (request !== timelineRequest) return;
   chart?.destroy();
-  chart = drawYearChart(canvas, counts);
+  chart = drawYearChart(canvas, counts, showYear);
 }
 
 /** Connects the query row and the filter bar. */

@@ -8,6 +8,8 @@ export { runGlobalSearch, filterResults, renderTimeline } from './global-search.
 export { deepScanPaper } from './deep-scan.ts';
 export { runVodevov, snapshotVodevov } from './vodevov.ts';
 export { smartFetchJSON } from './smart-fetch.ts';
+export { refreshCitationCounts } from './citation-refresh.ts';
+export type { RefreshSummary } from './citation-refresh.ts';
 export { encodeComponent, relay1Address, relay2Address } from './relay-fetch.ts';
 export { resultCard, isWebAddress } from './result-card.ts';
 export type { CardActions } from './result-card.ts';

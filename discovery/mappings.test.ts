@@ -119,8 +119,41 @@ test('a Crossref item maps to a candidate', () => {
   for (const [name, changes, expected] of cases) {
     const want: Record<string, unknown> = { ...CR_FULL_CANDIDATE, ...expected };
     for (const k of Object.keys(want)) if (want[k] === undefined) delete want[k];
-    assert.deepEqual(applyMapping({ ...CR_FULL, ...changes }, CROSSREF_MAPPING), want, name);
+    const { csl: _csl, ...flat } = applyMapping({ ...CR_FULL, ...changes }, CROSSREF_MAPPING);
+    assert.deepEqual(flat, want, name);
   }
+});
+
+test('a Crossref item also gives its full record', () => {
+  const item = {
+    ...CR_FULL,
+    type: 'book-chapter',
+    subtitle: ['A Subtitle'],
+    author: [
+      { given: 'Ali', family: 'Hosseini', suffix: 'Jr.', sequence: 'first', affiliation: [] },
+      { name: 'The Consortium', sequence: 'additional' },
+    ],
+    editor: [{ given: 'Eva', family: 'Editor' }],
+    issued: { 'date-parts': [[2013, 11]] },
+    publisher: 'Wiley',
+    ISBN: ['978-1', '978-2'],
+    URL: 'https://doi.org/10.5555/cr.1',
+  };
+  assert.deepEqual(applyMapping(item, CROSSREF_MAPPING).csl, {
+    type: 'chapter',
+    title: 'First Title: A Subtitle',
+    author: [{ given: 'Ali', family: 'Hosseini', suffix: 'Jr.' }, { literal: 'The Consortium' }],
+    editor: [{ given: 'Eva', family: 'Editor' }],
+    issued: { 'date-parts': [[2013, 11]] },
+    'container-title': 'Learned Publishing',
+    volume: '26',
+    issue: '4',
+    page: '245-252',
+    publisher: 'Wiley',
+    DOI: '10.5555/cr.1',
+    URL: 'https://doi.org/10.5555/cr.1',
+    ISBN: '978-1',
+  });
 });
 
 test('merged results: Semantic Scholar entries first, then Crossref items, each in answer order', () => {

@@ -3,7 +3,7 @@
 // service's entry, `convert` gets their values in that order and returns the
 // field's value, or undefined when the field is not set at all.
 
-import type { Candidate } from '../workspace/index.ts';
+import type { Candidate, CslName, CslRecord } from '../workspace/index.ts';
 
 export interface MappingRow {
   target: keyof Candidate;
@@ -21,8 +21,9 @@ function isPresent(v: unknown): boolean {
   return v !== undefined && v !== null;
 }
 
-/** The value at a dotted path; undefined as soon as a step is not an object. */
+/** The value at a dotted path (the entry itself at ""); undefined as soon as a step is not an object. */
 export function pick(entry: unknown, path: string): unknown {
+  if (path === '') return entry;
   let v: unknown = entry;
   for (const key of path.split('.')) {
     if (v === null || typeof v !== 'object') return undefined;
@@ -79,7 +80,97 @@ export const CROSSREF_MAPPING: readonly MappingRow[] = [
   { target: 'volume', source: ['volume'], convert: orUnset },
   { target: 'issue', source: ['issue'], convert: orUnset },
   { target: 'pages', source: ['page'], convert: orUnset },
+  // The full record beside the flat fields (which keep the values above, as search results show them).
+  { target: 'csl', source: [''], convert: crossrefRecord },
 ];
+
+// Crossref's work types and the CSL types that say the same.
+const CROSSREF_TYPES: Record<string, string> = {
+  'journal-article': 'article-journal',
+  'book-chapter': 'chapter',
+  'book-section': 'chapter',
+  'book-part': 'chapter',
+  'proceedings-article': 'paper-conference',
+  book: 'book',
+  monograph: 'book',
+  'edited-book': 'book',
+  'reference-book': 'book',
+  'book-set': 'book',
+  'book-series': 'book',
+  dissertation: 'thesis',
+  report: 'report',
+  'report-series': 'report',
+  'posted-content': 'article',
+  dataset: 'dataset',
+  'reference-entry': 'entry',
+  standard: 'standard',
+  'peer-review': 'review',
+  proceedings: 'book',
+  journal: 'periodical',
+};
+
+const firstText = (v: unknown): string | undefined => {
+  const t = Array.isArray(v) ? v[0] : v;
+  return typeof t === 'string' && t.trim() ? t.trim() : typeof t === 'number' ? String(t) : undefined;
+};
+
+function crossrefNames(list: unknown): CslName[] | undefined {
+  if (!Array.isArray(list)) return undefined;
+  const names: CslName[] = [];
+  for (const a of list) {
+    const n: CslName = {};
+    for (const k of ['family', 'given', 'suffix', 'non-dropping-particle', 'dropping-particle', 'literal'] as const) {
+      const v = firstText(pick(a, k));
+      if (v) n[k] = v;
+    }
+    // An organisation comes with a name and no parts.
+    const name = firstText(pick(a, 'name'));
+    if (!n.family && !n.literal && name) n.literal = name;
+    if (n.family || n.literal) names.push(n);
+  }
+  return names.length ? names : undefined;
+}
+
+function crossrefDate(v: unknown): CslRecord['issued'] | undefined {
+  const parts = pick(v, 'date-parts');
+  const first = Array.isArray(parts) && Array.isArray(parts[0]) ? parts[0].filter((x: unknown) => typeof x === 'number') : [];
+  return first.length ? { 'date-parts': [first] } : undefined;
+}
+
+/** The work's full record in CSL-JSON form: what Crossref knows beyond the flat fields. */
+export function crossrefRecord(item: unknown): CslRecord {
+  const rec: CslRecord = {};
+  const put = (k: string, v: unknown) => {
+    if (v !== undefined) rec[k] = v;
+  };
+  const type = firstText(pick(item, 'type'));
+  put('type', (type && CROSSREF_TYPES[type]) ?? 'document');
+  const title = firstText(pick(item, 'title'));
+  const subtitle = firstText(pick(item, 'subtitle'));
+  put('title', title && subtitle ? `${title}: ${subtitle}` : title);
+  put('author', crossrefNames(pick(item, 'author')));
+  put('editor', crossrefNames(pick(item, 'editor')));
+  put('translator', crossrefNames(pick(item, 'translator')));
+  put('issued', crossrefDate(pick(item, 'issued')) ?? crossrefDate(pick(item, 'published')));
+  for (const k of [
+    'container-title',
+    'collection-title',
+    'volume',
+    'issue',
+    'page',
+    'publisher',
+    'publisher-place',
+    'edition',
+    'language',
+    'DOI',
+    'URL',
+    'ISSN',
+    'ISBN',
+  ])
+    put(k, firstText(pick(item, k)));
+  if (rec.edition === undefined) put('edition', firstText(pick(item, 'edition-number')));
+  return rec;
+}
 
 /** Builds a candidate from one service entry by a mapping table. */
 export function applyMapping(entry: unknown, rows: readonly MappingRow[]): Candidate {

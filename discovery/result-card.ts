@@ -2,6 +2,7 @@
 // service and is set as text.
 
 import { make, fieldText, paperTexts, type Candidate } from '../workspace/index.ts';
+import { trackLibraryMark } from './library-marks.ts';
 
 export interface CardActions {
   save: (p: Candidate) => unknown;
@@ -61,5 +62,6 @@ export function resultCard(p: Candidate, actions: CardActions): HTMLElement {
   }
 
   card.append(top, abstract, buttons);
+  trackLibraryMark(card, p, save, false);
   return card;
 }

@@ -17,9 +17,12 @@ import {
   byId,
   alertBox,
   PREFIX,
+  readAllPapers,
   type Candidate,
   type Paper,
 } from '../workspace/index.ts';
+import { addressKey, resaveOf } from './in-library.ts';
+import { trackLibraryMark } from './library-marks.ts';
 import { relay1Address } from './relay-fetch.ts';
 import {
   readResultPage,
@@ -104,7 +107,7 @@ function persianCard(p: Candidate): HTMLElement {
   const snippet = make('p', 'small text-sec rtl-text vodevov-snippet', p.abstract);
   const actions = make('div', 'result-actions');
   const add = iconButton('button', 'btn btn-sm btn-outline-success', 'bi-plus-lg', 'Add to Library');
-  add.addEventListener('click', () => void savePaper(p));
+  add.addEventListener('click', () => void savePersianResult(p));
   const open = iconButton('a', 'btn btn-sm btn-outline-light vodevov-open', null, 'Open Source') as HTMLAnchorElement;
   open.href = String(p.pdf);
   open.target = '_blank';
@@ -113,7 +116,16 @@ function persianCard(p: Candidate): HTMLElement {
   snap.addEventListener('click', () => void snapshotVodevov(String(p.pdf), String(p.title)));
   actions.append(add, open, snap);
   card.append(make('span', 'badge bg-success result-source', String(p.source)), title, snippet, actions);
+  trackLibraryMark(card, p, add, true);
   return card;
+}
+
+/** Saves a Persian result; a page already in the library is updated under its Paper's id, not added again. */
+async function savePersianResult(p: Candidate): Promise<void> {
+  const stored = await readAllPapers();
+  const address = addressKey(p.pdf);
+  const same = address ? stored.find((q) => addressKey(q.pdf) === address || addressKey(q.url) === address) : undefined;
+  await savePaper(same ? resaveOf(p, same) : p);
 }
 
 type SearchOutcome = { kind: 'page'; reading: ReturnType<typeof readResultPage> } | { kind: 'robot' };

@@ -7,8 +7,12 @@ Chart.register(BarController, BarElement, CategoryScale, LinearScale, Tooltip);
 
 export type YearChart = Chart<'bar', number[], string>;
 
-/** Draws one bar per year on `canvas`, filling its area; no legend, no axes. */
-export function drawYearChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<[number, number]>): YearChart {
+/** Draws one bar per year on `canvas`, filling its area; no legend, no axes. A click on a bar hands its year to `onYear`. */
+export function drawYearChart(
+  canvas: HTMLCanvasElement,
+  counts: ReadonlyArray<[number, number]>,
+  onYear?: (year: number) => void,
+): YearChart {
   return new Chart(canvas, {
     type: 'bar',
     data: {
@@ -18,6 +22,13 @@ export function drawYearChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<[
     options: {
       responsive: true,
       maintainAspectRatio: false,
+      onClick: (_e, items) => {
+        if (items.length && onYear) onYear(counts[items[0].index][0]);
+      },
+      onHover: (e, items) => {
+        const target = e.native?.target;
+        if (target instanceof HTMLElement) target.style.cursor = items.length ? 'pointer' : '';
+      },
       plugins: { legend: { display: false }, tooltip: { enabled: true } },
       scales: {
         x: { display: false, grid: { display: false } },

@@ -1,7 +1,17 @@
 // The analytics charts. Loaded on first use only, so Chart.js stays out of
 // the start-up bundle.
 
-import { Chart, BarController, BarElement, CategoryScale, LinearScale, Tooltip, Legend } from 'chart.js';
+import {
+  Chart,
+  BarController,
+  BarElement,
+  CategoryScale,
+  LinearScale,
+  Tooltip,
+  Legend,
+  type ChartEvent,
+  type ActiveElement,
+} from 'chart.js';
 import type { Series } from './analytics-series.ts';
 
 // The legend shows each chart's series label ("Citations").
@@ -10,13 +20,31 @@ Chart.register(BarController, BarElement, CategoryScale, LinearScale, Tooltip, L
 /** Above this many bars nothing is animated: each frame would redraw them all. */
 const ANIMATE_UP_TO = 500;
 
+/** Called with the index of the bar clicked. */
+export type OnBar = (index: number) => void;
+
+// A click on a bar (or in its column) hands its index on; the pointer shows that bars can be clicked.
+function barClicks(onBar: OnBar | undefined) {
+  if (!onBar) return {};
+  return {
+    onClick: (_e: ChartEvent, items: ActiveElement[]) => {
+      if (items.length) onBar(items[0].index);
+    },
+    onHover: (e: ChartEvent, items: ActiveElement[]) => {
+      const target = e.native?.target;
+      if (target instanceof HTMLElement) target.style.cursor = items.length ? 'pointer' : '';
+    },
+    interaction: { mode: 'index' as const, intersect: false },
+  };
+}
+
 /** Removes whatever chart is drawn on `canvas`. */
 export function clearChart(canvas: HTMLCanvasElement): void {
   Chart.getChart(canvas)?.destroy();
 }
 
 /** One bar per Paper: its citations, labelled by the start of its title; the tooltip names the whole title. */
-export function drawCitationChart(canvas: HTMLCanvasElement, s: Series): Chart {
+export function drawCitationChart(canvas: HTMLCanvasElement, s: Series, onBar?: OnBar): Chart {
   clearChart(canvas);
   return new Chart(canvas, {
     type: 'bar',
@@ -28,6 +56,7 @@ export function drawCitationChart(canvas: HTMLCanvasElement, s: Series): Chart {
     },
     options: {
       responsive: true,
+      ...barClicks(onBar),
       parsing: false,
       normalized: true,
       animation: s.values.length > ANIMATE_UP_TO ? false : undefined,
@@ -46,7 +75,7 @@ export function drawCitationChart(canvas: HTMLCanvasElement, s: Series): Chart {
 }
 
 /** Papers per year. */
-export function drawYearsChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<[number, number]>): Chart {
+export function drawYearsChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<[number, number]>, onBar?: OnBar): Chart {
   clearChart(canvas);
   return new Chart(canvas, {
     type: 'bar',
@@ -56,6 +85,7 @@ export function drawYearsChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<
     },
     options: {
       responsive: true,
+      ...barClicks(onBar),
       aspectRatio: 3,
       scales: {
         x: { ticks: { color: '#a1a1aa', autoSkip: true, sampleSize: 50 }, grid: { display: false } },
@@ -63,4 +93,19 @@ export function drawYearsChart(canvas: HTMLCanvasElement, counts: ReadonlyArray<
       },
     },
   });
+}
+
+/** The chart on `canvas` as a PNG, on `background` (a canvas is transparent; a report page is not). */
+export function chartPng(canvas: HTMLCanvasElement, background: string): Promise<Blob> {
+  const out = document.createElement('canvas');
+  out.width = canvas.width;
+  out.height = canvas.height;
+  const ctx = out.getContext('2d');
+  if (!ctx) return Promise.reject(new Error('no drawing surface'));
+  ctx.fillStyle = background;
+  ctx.fillRect(0, 0, out.width, out.height);
+  ctx.drawImage(canvas, 0, 0);
+  return new Promise((resolve, reject) =>
+    out.toBlob((b) => (b ? resolve(b) : reject(new Error('the image could not be encoded'))), 'image/png'),
+  );
 }

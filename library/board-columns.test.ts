@@ -1,6 +1,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { boardColumns, sourceBadge, exclusionReason, withExclusionTag, prismaCounts, prismaCsv } from './board-columns.ts';
+import {
+  boardColumns,
+  sourceBadge,
+  exclusionReason,
+  withExclusionTag,
+  prismaCounts,
+  prismaCsv,
+  csvField,
+  boardFilter,
+  sortColumn,
+} from './board-columns.ts';
 import type { Paper } from '../workspace/index.ts';
 
 const ids = (list: readonly Paper[]) => list.map((p) => p.id);
@@ -117,4 +127,70 @@ test('PRISMA counts and their CSV', () => {
       '',
     ].join('\r\n'),
   );
+});
+
+test('a CSV cell a spreadsheet would run as a formula is written as text', () => {
+  const cases: Array<[string | number, string]> = [
+    ['=HYPERLINK("http://x.test","click")', '"\'=HYPERLINK(""http://x.test"",""click"")"'],
+    ['+1+2', "'+1+2"],
+    ['-2+3', "'-2+3"],
+    ['@SUM(A1)', "'@SUM(A1)"],
+    ['\tlabel', "'\tlabel"],
+    ['\rlabel', '"\'\rlabel"'],
+    ['wrong population', 'wrong population'],
+    ['a=b', 'a=b'],
+    [12, '12'],
+  ];
+  for (const [input, expected] of cases) assert.equal(csvField(input), expected, JSON.stringify(input));
+  const c = prismaCounts(boardColumns([{ id: 'a', source: '=cmd|calc', status: 'discarded', tags: 'excluded: @evil' }]));
+  const csv = prismaCsv(c);
+  assert.ok(csv.includes("Identified,'=cmd|calc,1") && csv.includes("Excluded,'@evil,1"), csv);
+});
+
+test('the board filter reads the library search syntax and folds Persian letters and digits', () => {
+  const papers: Paper[] = [
+    { id: 'a', title: 'Deep learning for graphs', author: 'Kipf', year: 2017, tags: 'gnn, excluded: wrong outcome' },
+    { id: 'b', title: 'تحلیل شبکه‌های اجتماعی', author: 'کریمی', year: 1399, source: 'Magiran' },
+    { id: 'c', title: 'Attention is all you need', author: 'Vaswani', year: 2017, abstract: 'Transformers replace recurrence.' },
+    { id: 'd', title: 'Old survey', year: 1998, doi: '10.1/Survey' },
+  ];
+  const cases: Array<[string, string[] | null]> = [
+    ['', null],
+    ['   ', null],
+    ['graphs', ['a']],
+    ['DEEP graphs', ['a']],
+    ['graphs attention', []],
+    ['transformers', ['c']],
+    ['tag:gnn', ['a']],
+    ['year:>2000', ['a', 'c']],
+    ['year:>2000 kipf', ['a']],
+    ['wrong outcome', ['a']],
+    ['شبكه', ['b']],
+    ['کريمی ۱۳۹۹', ['b']],
+    ['magiran', ['b']],
+    ['10.1/survey', ['d']],
+  ];
+  for (const [raw, expected] of cases) {
+    const f = boardFilter(raw);
+    assert.deepEqual(f && papers.filter(f).map((p) => p.id), expected, JSON.stringify(raw));
+  }
+});
+
+test('a column sorts by newest, year, title or first author; missing values last, ties in store order', () => {
+  const papers: Paper[] = [
+    { id: '1', title: 'beta', author: 'Zhang, W.', year: 2019, timestamp: 30 },
+    { id: '2', title: 'Alpha', author: 'Ahmadi, R. and Zhang, W.', timestamp: 10 },
+    { id: '3', title: '', author: 'ahmadi, a.', year: 2021, timestamp: 20 },
+    { id: '4', title: 'alpha 10', year: 2019 },
+    { id: '5', title: 'alpha 9', author: 'Émile', year: 2021, timestamp: 40 },
+  ];
+  const cases: Array<[Parameters<typeof sortColumn>[1], string[]]> = [
+    ['store', ['1', '2', '3', '4', '5']],
+    ['newest', ['5', '1', '3', '2', '4']],
+    ['year', ['3', '5', '1', '4', '2']],
+    ['title', ['2', '5', '4', '1', '3']],
+    ['author', ['3', '2', '5', '1', '4']],
+  ];
+  for (const [by, expected] of cases) assert.deepEqual(ids(sortColumn(papers, by)), expected, by);
+  assert.deepEqual(ids(papers), ['1', '2', '3', '4', '5'], 'the list given is unchanged');
 });

@@ -1,6 +1,9 @@
 // The review board's columns and the PRISMA counts drawn above it. Pure.
 
 import type { Paper, Status } from '../workspace/index.ts';
+import { foldText } from '../workspace/text-fold.ts';
+import { parseSearchTerms } from './search-terms.ts';
+import { passesFilters } from './ranking.ts';
 
 /** The Papers of each column, in the store's order, and how many are on none. */
 export interface BoardLayout {
@@ -129,8 +132,14 @@ export function prismaCounts(layout: BoardLayout): PrismaCounts {
   };
 }
 
-function csvField(v: string | number): string {
-  const s = String(v);
+/**
+ * One CSV cell. A text that a spreadsheet would read as a formula (it begins
+ * with "=", "+", "-", "@", a tab or a carriage return) gets a leading "'", so
+ * an exclusion reason or a file's source label is shown, never run.
+ */
+export function csvField(v: string | number): string {
+  let s = String(v);
+  if (typeof v === 'string' && /^[=+\-@\t\r]/.test(s)) s = `'${s}`;
   return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }
 
@@ -146,4 +155,90 @@ export function prismaCsv(c: PrismaCounts): string {
     ['Not shown (another status)', '', c.notShown],
   ];
   return [['Stage', 'Detail', 'Count'], ...rows].map((r) => r.map(csvField).join(',')).join('\r\n') + '\r\n';
+}
+
+// The text a board filter looks in, per stored record (records are replaced, never changed, on write).
+const haystacks = new WeakMap<Paper, string>();
+
+function haystack(p: Paper): string {
+  let h = haystacks.get(p);
+  if (h === undefined) {
+    const parts = [p.title, p.author, p.year, p.venue, p.source, p.doi, p.tags, p.abstract];
+    h = foldText(
+      parts
+        .map((v) => (v === undefined || v === null ? '' : String(v)))
+        .join('\n')
+        .toLowerCase(),
+    );
+    haystacks.set(p, h);
+  }
+  return h;
+}
+
+/**
+ * The board's filter for `raw`, in the library search's syntax: `tag:` and
+ * `year:>` terms, and words that must all appear (folded as the library folds
+ * Persian letters and digits) in the title, author, year, venue, source, DOI,
+ * tags or abstract. Null when the text asks for nothing.
+ */
+export function boardFilter(raw: string): ((p: Paper) => boolean) | null {
+  const terms = parseSearchTerms(raw);
+  const words = foldText(terms.text).split(/\s+/).filter(Boolean);
+  if (!words.length && terms.tag === null && terms.year === null) return null;
+  return (p) => passesFilters(p, terms) && words.every((w) => haystack(p).includes(w));
+}
+
+/** The orders a column can be sorted in; "store" is the store's key order. */
+export const BOARD_SORTS = [
+  ['store', 'Store order'],
+  ['newest', 'Newest'],
+  ['year', 'Year'],
+  ['title', 'Title'],
+  ['author', 'First author'],
+] as const;
+export type BoardSort = (typeof BOARD_SORTS)[number][0];
+
+const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+
+function num(v: unknown): number | null {
+  return typeof v === 'number' && Number.isFinite(v) && v !== 0 ? v : null;
+}
+
+function text(v: unknown): string {
+  return v === undefined || v === null ? '' : String(v).trim();
+}
+
+// Missing values go last whatever the order; ties keep the store's order (the sort is stable).
+function byNumberDesc(get: (p: Paper) => number | null): (a: Paper, b: Paper) => number {
+  return (a, b) => {
+    const x = get(a);
+    const y = get(b);
+    return x === null ? (y === null ? 0 : 1) : y === null ? -1 : y - x;
+  };
+}
+
+function byText(get: (p: Paper) => string): (a: Paper, b: Paper) => number {
+  return (a, b) => {
+    const x = get(a);
+    const y = get(b);
+    return !x ? (y ? 1 : 0) : !y ? -1 : collator.compare(x, y);
+  };
+}
+
+const ORDERS: Record<Exclude<BoardSort, 'store'>, (a: Paper, b: Paper) => number> = {
+  newest: byNumberDesc((p) => num(p.timestamp)),
+  year: byNumberDesc((p) => num(p.year)),
+  title: byText((p) => text(p.title)),
+  // The author field begins with the first author, so its order is theirs.
+  author: byText((p) => text(p.author)),
+};
+
+/** `papers` in the order `by`; the list given is left as it is. */
+export function sortColumn(papers: readonly Paper[], by: BoardSort): readonly Paper[] {
+  return by === 'store' ? papers : [...papers].sort(ORDERS[by]);
+}
+
+/** Papers whose status is none of the four columns', in the order given. */
+export function otherStatusPapers(papers: readonly Paper[]): Paper[] {
+  return papers.filter((p) => columnOf(p) === null);
 }

@@ -30,6 +30,7 @@ import {
   setRichHtml,
   settings,
   STATUSES,
+  PREFIX,
   make as node,
   fieldText as asText,
   type Paper,
@@ -210,6 +211,14 @@ function headerRow(p: Paper, c: Partial<Controls>): HTMLElement {
   edit.addEventListener('click', () => toggleMetadata(p.id));
   c.metaToggle = edit;
   right.append(edit);
+  if (holdsPlaceholder(p)) {
+    const complete = node('button', 'btn btn-sm btn-outline-warning lib-meta-complete');
+    complete.type = 'button';
+    complete.title = 'This result still has the author and year it was saved with';
+    complete.append(node('i', 'bi bi-person-exclamation'), ' Complete Author and Year');
+    complete.addEventListener('click', () => completePlaceholder(p.id));
+    right.append(complete);
+  }
   const warp = node('button', 'btn btn-link btn-sm text-warning lib-warp');
   warp.type = 'button';
   warp.append(node('i', 'bi bi-send'), ' Warp to Writer');
@@ -443,6 +452,27 @@ export function toggleMetadata(id: string): void {
   s.metaToggle.classList.add('active');
   s.scroll.querySelector('.lib-detail-bar')?.after(form.el);
   form.el.querySelector('input')?.focus();
+}
+
+// A Persian web result is saved with a made-up author and the year it was saved.
+const PLACEHOLDER_AUTHOR = 'Vodevov Result';
+
+function holdsPlaceholder(p: Paper): boolean {
+  return p.id.startsWith(PREFIX.persianWeb) && p.author === PLACEHOLDER_AUTHOR;
+}
+
+/** Opens the metadata form on the fields a saved result still holds made up: the author (focused, selected) and the year. */
+export function completePlaceholder(id: string): void {
+  const s = shown;
+  if (!s || s.id !== id) return;
+  if (!s.meta) toggleMetadata(id);
+  const form = s.meta?.form.el;
+  if (!form) return;
+  const author = form.querySelector<HTMLInputElement>('.lib-meta-name input');
+  const year = form.querySelector<HTMLInputElement>('input[aria-label="Year"]');
+  for (const el of [author?.closest('.lib-meta-name'), year]) el?.classList.add('lib-meta-placeholder');
+  author?.focus();
+  author?.select();
 }
 
 function closeMetadata(s: Shown, ask: boolean): void {

@@ -26,7 +26,8 @@ function textOf(v: unknown): string | null {
   return Array.isArray(v) ? v.join(',') : String(v);
 }
 
-function passesFilters(paper: Paper, terms: SearchTerms): boolean {
+/** Whether `paper` passes the tag and year terms of a search. */
+export function passesFilters(paper: Paper, terms: SearchTerms): boolean {
   const { tag, year } = terms;
   if (tag !== null) {
     const tags = textOf(paper.tags);

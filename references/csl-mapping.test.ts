@@ -48,8 +48,13 @@ test('a parsed reference maps to a candidate', () => {
     ['no title', { title: '' }, { title: 'Untitled' }],
     ['editors stand in for missing authors', { author: undefined, editor: [{ family: 'Ed', given: 'An' }] }, { author: 'An Ed' }],
     ['no names at all: author unset', { author: [] }, { author: undefined }],
-    ['no date: year 0', { issued: undefined }, { year: 0 }],
+    ['no date: no year (never 0)', { issued: undefined }, { year: undefined }],
     ['a raw date', { issued: { raw: 'Spring 1999' } }, { year: 1999 }],
+    ['a year with a letter', { issued: { literal: '1985a' } }, { year: 1985 }],
+    ['a year in Persian digits', { issued: { literal: '۱۳۸۷' } }, { year: 1387 }],
+    ['a year in Arabic-Indic digits', { issued: { 'date-parts': [['١٩٩٩']] } }, { year: 1999 }],
+    ['a year before the common era', { issued: { 'date-parts': [[-50]] } }, { year: -50 }],
+    ['an unreadable date: no year', { issued: { literal: 'forthcoming' } }, { year: undefined }],
     ['venue falls back to the publisher', { 'container-title': undefined, publisher: 'Press' }, { venue: 'Press' }],
     [
       'a PDF address is also the pdf',
@@ -67,7 +72,8 @@ test('a parsed reference maps to a candidate', () => {
   for (const [name, changes, expected] of cases) {
     const want: Record<string, unknown> = { ...base, ...expected };
     for (const k of Object.keys(want)) if (want[k] === undefined) delete want[k];
-    assert.deepEqual(mapCslItem({ ...FULL, ...changes }, 'BibTeX'), want, name);
+    const { csl: _csl, ...flat } = mapCslItem({ ...FULL, ...changes }, 'BibTeX');
+    assert.deepEqual(flat, want, name);
   }
 });
 
@@ -77,4 +83,46 @@ test('imported ids are stable and parser-made ids are ignored', () => {
   assert.equal(a, b);
   assert.notEqual(mapCslItem({ id: 'k1', title: 'T' }, 'RIS').id, mapCslItem({ id: 'k2', title: 'T' }, 'RIS').id);
   assert.equal(plainText(' a <b>b</b>\n c '), 'a b c');
+});
+
+test('the record is kept whole: names as name objects, every field, no parser ids', () => {
+  const { csl } = mapCslItem(
+    {
+      ...FULL,
+      id: 'temp_id_9',
+      edition: '2',
+      ISBN: '978-0-00',
+      author: [
+        { given: 'Luis', 'non-dropping-particle': 'Vázques de', family: 'Parga' },
+        { given: 'Thomas', family: 'Pimentel', suffix: 'Jr.' },
+        { family: 'Food and Agriculture Organization' },
+        { given: 'Ludwig', 'non-dropping-particle': 'van', family: 'Beethoven' },
+      ],
+    },
+    'BibTeX',
+  );
+  assert.deepEqual(csl?.author, [
+    { given: 'Luis', family: 'Vázques de Parga' },
+    { given: 'Thomas', family: 'Pimentel', suffix: 'Jr.' },
+    { literal: 'Food and Agriculture Organization' },
+    { given: 'Ludwig', 'non-dropping-particle': 'van', family: 'Beethoven' },
+  ]);
+  assert.equal(csl?.type, 'article-journal');
+  assert.equal(csl?.title, 'The DNA of Networks');
+  assert.equal(csl?.edition, '2');
+  assert.equal(csl?.ISBN, '978-0-00');
+  assert.equal(csl?.DOI, '10.1/ABC');
+  // Abstract, note and keywords live in the Paper's own fields, which the user edits.
+  assert.deepEqual([csl?.abstract, csl?.note, csl?.keyword], [undefined, undefined, undefined]);
+  assert.equal(csl?.['citation-key'], 'lee2020');
+  assert.equal('id' in (csl ?? {}), false);
+});
+
+test('entries without a key or a real title get ids from the whole record', () => {
+  const book = (family: string): CslItem => ({ type: 'book', author: [{ family, given: 'A' }] });
+  assert.notEqual(mapCslItem(book('One'), 'BibTeX').id, mapCslItem(book('Two'), 'BibTeX').id);
+  assert.notEqual(
+    mapCslItem({ ...book('One'), 'citation-key': 'k' }, 'BibTeX').id,
+    mapCslItem({ ...book('Two'), 'citation-key': 'k' }, 'BibTeX').id,
+  );
 });

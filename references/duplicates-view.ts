@@ -1,6 +1,8 @@
 // "Find Duplicates": the library's likely duplicate groups in a dialog, each
 // merged into one Paper (after a confirmation, in one transaction) or
-// dismissed. Dismissed groups stay hidden while the program runs.
+// dismissed; below them the possible duplicates (one title, told apart by
+// author, year or DOI), with the reason, for the user to merge or keep.
+// Dismissed groups stay hidden while the program runs.
 
 import { Modal } from 'bootstrap';
 import {
@@ -12,9 +14,10 @@ import {
   fieldText,
   paperTexts,
   STATUSES,
+  recordDedupe,
   type Paper,
 } from '../workspace/index.ts';
-import { findDuplicateGroups, mergeGroup, pickSurvivor } from './duplicates.ts';
+import { findDuplicateGroups, findPossibleDuplicates, mergeGroup, pickSurvivor } from './duplicates.ts';
 
 const DIALOG_ID = 'dupModal';
 // Groups drawn at a time; more follow on request, so a huge list stays quick.
@@ -78,8 +81,9 @@ function paperRow(p: Paper, kept: boolean): HTMLElement {
   return row;
 }
 
-function groupCard(group: Paper[], onDone: () => void): HTMLElement {
-  const card = make('div', 'dup-group');
+function groupCard(group: Paper[], onDone: () => void, reason?: string): HTMLElement {
+  const card = make('div', reason ? 'dup-group dup-possible' : 'dup-group');
+  if (reason) card.append(make('div', 'dup-reason text-warning small mb-1', `Possible duplicates: ${reason}`));
   const survivor = pickSurvivor(group);
   for (const p of [survivor, ...group.filter((q) => q !== survivor)]) card.append(paperRow(p, p === survivor));
   const actions = make('div', 'dup-actions');
@@ -111,6 +115,7 @@ function groupCard(group: Paper[], onDone: () => void): HTMLElement {
       merge.disabled = dismiss.disabled = false;
       return;
     }
+    void recordDedupe(survivor.id, others);
     card.remove();
     showToast(`Merged ${group.length} Papers into one`);
     onDone();
@@ -118,11 +123,16 @@ function groupCard(group: Paper[], onDone: () => void): HTMLElement {
   return card;
 }
 
-/** Finds the library's likely duplicates and shows them for merging or dismissal. */
+/** Finds the library's likely and possible duplicates and shows them for merging or dismissal. */
 export async function showDuplicates(): Promise<void> {
   const { root, body, count } = dialog();
-  const groups = findDuplicateGroups(await readAllPapers()).filter((g) => !dismissed.has(groupKey(g)));
-  let left = groups.length;
+  const papers = await readAllPapers();
+  const likely = findDuplicateGroups(papers);
+  const cards: Array<{ group: Paper[]; reason?: string }> = [
+    ...likely.map((group) => ({ group })),
+    ...findPossibleDuplicates(papers, likely).map((g) => ({ group: g.papers, reason: g.reason })),
+  ].filter((c) => !dismissed.has(groupKey(c.group)));
+  let left = cards.length;
   const setCount = () => {
     count.textContent = `${left} ${left === 1 ? 'group' : 'groups'}`;
     if (!left) body.replaceChildren(make('div', 'dup-empty text-sec', 'No duplicates found.'));
@@ -137,9 +147,9 @@ export async function showDuplicates(): Promise<void> {
   more.type = 'button';
   const drawPage = () => {
     more.remove();
-    for (const g of groups.slice(drawn, drawn + PAGE)) body.append(groupCard(g, onDone));
-    drawn = Math.min(groups.length, drawn + PAGE);
-    if (drawn < groups.length) body.append(more);
+    for (const c of cards.slice(drawn, drawn + PAGE)) body.append(groupCard(c.group, onDone, c.reason));
+    drawn = Math.min(cards.length, drawn + PAGE);
+    if (drawn < cards.length) body.append(more);
   };
   more.addEventListener('click', drawPage);
   drawPage();

@@ -1,14 +1,18 @@
 // Likely duplicates and how they are merged.
 //
 // Two Papers are likely duplicates when their DOIs match (case ignored) or
-// their folded titles match and their years are equal or both missing.
-// Groups are closed under that relation (a union-find over the two keys), so
-// A~B by DOI and B~C by title put A, B and C in one group. Everything here is
-// linear in the number of Papers: a 10,000-Paper library is grouped in a few
-// tens of milliseconds.
+// their folded titles, first authors' family names and years match (years
+// equal or both missing) and their DOIs do not differ. A title that names no
+// work ("Untitled", a clipping's made-up title) is never such a key: those
+// Papers meet only by DOI. Groups are closed under that relation (a
+// union-find over the keys), so A~B by DOI and B~C by title put A, B and C in
+// one group. Papers that share only a title are "possible duplicates": they
+// are shown with the reason, never merged unasked. Everything here is linear
+// in the number of Papers: a 10,000-Paper library is grouped in a few tens of
+// milliseconds.
 
 import type { Paper } from '../workspace/index.ts';
-import { doiKey, normaliseTitle } from './title-key.ts';
+import { doiKey, normaliseTitle, titleKey } from './title-key.ts';
 
 /** Status order, least to most advanced: a merge keeps the most advanced. */
 const STATUS_RANK: Record<string, number> = { toread: 0, reading: 1, analyzed: 2, discarded: 3 };
@@ -22,14 +26,33 @@ function yearOf(p: Paper): number {
   return typeof p.year === 'number' && p.year > 0 ? p.year : 0;
 }
 
-/** The keys under which `p` meets its duplicates: "d:" + DOI and "t:" + title and year. */
+/** The first author's family name, folded as titles are; "" without authors. */
+export function firstFamily(p: Paper): string {
+  const first = Array.isArray(p.csl?.author) ? p.csl.author[0] : undefined;
+  if (first && typeof first === 'object') {
+    const family = [first['non-dropping-particle'], first.family].filter(Boolean).join(' ');
+    return normaliseTitle(family || first.literal);
+  }
+  // The author splitting rule's first piece; its last word is the family name.
+  const piece = typeof p.author === 'string' ? (p.author.split(/;|,| and /).find((s) => s.trim()) ?? '') : '';
+  return normaliseTitle(piece.trim().split(/\s+/).pop() ?? '');
+}
+
+/** The keys under which `p` meets its duplicates: "d:" + DOI and "t:" + title, first author and year. */
 export function duplicateKeys(p: Paper): string[] {
   const keys: string[] = [];
   const doi = doiKey(p.doi);
   if (doi) keys.push(`d:${doi}`);
-  const title = normaliseTitle(p.title);
-  if (title) keys.push(`t:${title}\u0000${yearOf(p)}`);
+  const title = titleKey(p.title);
+  if (title) keys.push(`t:${title}\u0000${firstFamily(p)}\u0000${yearOf(p)}`);
   return keys;
+}
+
+/** Whether both Papers have DOIs and they differ: then no title makes them one. */
+export function doisConflict(a: Paper, b: Paper): boolean {
+  const da = doiKey(a.doi);
+  const db = doiKey(b.doi);
+  return !!da && !!db && da !== db;
 }
 
 /** Groups of two or more likely duplicates, each in the order given, groups by their first member. */
@@ -44,7 +67,7 @@ export function findDuplicateGroups(papers: readonly Paper[]): Paper[][] {
     for (const key of duplicateKeys(p)) {
       const seen = firstByKey.get(key);
       if (seen === undefined) firstByKey.set(key, i);
-      else {
+      else if (!key.startsWith('t:') || !doisConflict(papers[seen], p)) {
         const a = root(seen);
         const b = root(i);
         if (a !== b) parent[Math.max(a, b)] = Math.min(a, b);
@@ -59,6 +82,45 @@ export function findDuplicateGroups(papers: readonly Paper[]): Paper[][] {
     else groups.set(r, [p]);
   });
   return [...groups.values()].filter((g) => g.length > 1);
+}
+
+export interface PossibleGroup {
+  papers: Paper[];
+  reason: string;
+}
+
+/**
+ * Papers that share a title (not a placeholder) but are not likely
+ * duplicates of each other, with what tells them apart; papers already in one
+ * likely-duplicate group are not listed again.
+ */
+export function findPossibleDuplicates(
+  papers: readonly Paper[],
+  groups: readonly Paper[][] = findDuplicateGroups(papers),
+): PossibleGroup[] {
+  const groupOf = new Map<Paper, number>();
+  groups.forEach((g, i) => g.forEach((p) => groupOf.set(p, i)));
+  const byTitle = new Map<string, Paper[]>();
+  for (const p of papers) {
+    const t = titleKey(p.title);
+    if (!t) continue;
+    const list = byTitle.get(t);
+    if (list) list.push(p);
+    else byTitle.set(t, [p]);
+  }
+  const out: PossibleGroup[] = [];
+  for (const list of byTitle.values()) {
+    if (list.length < 2) continue;
+    const parts = new Set(list.map((p, i) => groupOf.get(p) ?? -1 - i));
+    if (parts.size < 2) continue;
+    const reasons: string[] = [];
+    const differ = (f: (p: Paper) => unknown) => new Set(list.map(f)).size > 1;
+    if (list.some((a, i) => list.slice(i + 1).some((b) => doisConflict(a, b)))) reasons.push('different DOIs');
+    if (differ(firstFamily)) reasons.push('different first authors');
+    if (differ(yearOf)) reasons.push('different years');
+    out.push({ papers: list, reason: `Same title, ${reasons.join(', ') || 'different records'}` });
+  }
+  return out;
 }
 
 function filledCount(p: Paper): number {
@@ -107,9 +169,26 @@ export function unionTags(lists: readonly unknown[]): string {
   return out.join(', ');
 }
 
+// What services write when they have no abstract: no text to keep.
+const NO_ABSTRACT = new Set(['no abstract available.', 'abstract not typically provided by crossref api.']);
+const squash = (s: string) => s.replace(/\s+/g, ' ').trim();
+
+/** Every distinct abstract, in order, with a blank line between: one that another contains is left out. */
+export function mergedAbstract(list: readonly unknown[]): string {
+  const kept: string[] = [];
+  for (const v of list) {
+    if (typeof v !== 'string' || !v.trim() || NO_ABSTRACT.has(squash(v).toLowerCase())) continue;
+    const t = squash(v);
+    if (kept.some((k) => squash(k).includes(t))) continue;
+    for (let i = kept.length - 1; i >= 0; i--) if (t.includes(squash(kept[i]))) kept.splice(i, 1);
+    kept.push(v.trim());
+  }
+  return kept.join('\n\n');
+}
+
 /**
  * One Paper from a group: the survivor's id, for each field the survivor's
- * value or else the first non-empty one, the longest abstract, the union of
+ * value or else the first non-empty one, every distinct abstract, the union of
  * the tags, every distinct note joined with a rule between them, and the most
  * advanced status.
  */
@@ -122,9 +201,7 @@ export function mergeGroup(group: readonly Paper[], survivor: Paper = pickSurviv
     }
   }
   merged.id = survivor.id;
-  let abstract = '';
-  for (const p of ordered)
-    if (typeof p.abstract === 'string' && p.abstract.trim().length > abstract.trim().length) abstract = p.abstract;
+  const abstract = mergedAbstract(ordered.map((p) => p.abstract));
   if (abstract) merged.abstract = abstract;
   const tags = unionTags(ordered.map((p) => p.tags));
   if (tags || 'tags' in merged) merged.tags = tags;
@@ -145,7 +222,8 @@ export function mergeGroup(group: readonly Paper[], survivor: Paper = pickSurviv
 
 /**
  * A stored Paper with an imported record's fields added where the stored one
- * had none: its status, tags and notes, and every value it has, stay.
+ * had none, and an abstract it did not have: its status, tags and notes, and
+ * every value it has, stay.
  */
 export function fillEmptyFields(stored: Paper, incoming: Paper): Paper {
   const out: Record<string, unknown> = { ...stored };
@@ -153,6 +231,8 @@ export function fillEmptyFields(stored: Paper, incoming: Paper): Paper {
     if (k === 'id') continue;
     if (isEmptyField(out[k]) && !isEmptyField(v)) out[k] = v;
   }
+  const abstract = mergedAbstract([stored.abstract, incoming.abstract]);
+  if (abstract && abstract !== stored.abstract) out.abstract = abstract;
   return out as unknown as Paper;
 }
 
@@ -188,7 +268,14 @@ export function planImport(stored: readonly Paper[], incoming: readonly Paper[],
   let merged = 0;
   for (const rec of incoming) {
     let targetId: string | undefined = byId.has(rec.id) ? rec.id : undefined;
-    if (!targetId) for (const k of duplicateKeys(rec)) if ((targetId = byKey.get(k))) break;
+    if (!targetId)
+      for (const k of duplicateKeys(rec)) {
+        const hit = byKey.get(k);
+        if (hit && !(k.startsWith('t:') && doisConflict(byId.get(hit)!, rec))) {
+          targetId = hit;
+          break;
+        }
+      }
     if (targetId) {
       const target = byId.get(targetId)!;
       const next = fillEmptyFields(target, rec);

@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { parseReferences, NOT_REFERENCES } from './parse-references.ts';
 import { detectFormat } from './reference-text.ts';
+import { planImport } from './duplicates.ts';
+import type { Paper } from '../workspace/index.ts';
 
 const fixture = (name: string) => readFileSync(new URL(`../tests/fixtures/references/${name}`, import.meta.url), 'utf8');
 
@@ -104,4 +106,137 @@ test('bad input: an unknown file is refused; broken entries are skipped alone', 
   assert.equal(big.records.length, 1500);
   assert.equal(last, 1);
   assert.ok(pauses > 0);
+});
+
+// What an import stores for a few lines of a file: parsed, then planned into an empty library.
+async function stored(text: string) {
+  const parsed = await parseReferences(text);
+  return { ...parsed, papers: planImport([], parsed.records, 1).puts };
+}
+
+test('imports that used to lose works or data now store them whole', async () => {
+  type Check = (r: Awaited<ReturnType<typeof stored>>) => void;
+  const fields = (r: Awaited<ReturnType<typeof stored>>, ...keys: Array<keyof Paper>) =>
+    r.papers.map((p) => Object.fromEntries(keys.map((k) => [k, p[k]])));
+  const cases: Array<[name: string, text: string, check: Check]> = [
+    [
+      'entries without a title, by different authors, stay apart',
+      '@book{a, author={Homer}}\n@book{b, author={Virgil}}\n@book{, author={Ovid}, title={No title}}',
+      (r) =>
+        assert.deepEqual(fields(r, 'title', 'author'), [
+          { title: 'Untitled', author: 'Homer' },
+          { title: 'Untitled', author: 'Virgil' },
+          { title: 'No title', author: 'Ovid' },
+        ]),
+    ],
+    [
+      'same title, no year, different authors: both kept',
+      '@book{a, author={Lee, Ann}, title={Poems}}\n@book{b, author={Chen, Bo}, title={Poems}}',
+      (r) => assert.deepEqual(fields(r, 'author'), [{ author: 'Ann Lee' }, { author: 'Bo Chen' }]),
+    ],
+    [
+      'a RIS record with two PY lines keeps the first',
+      'TY  - JOUR\nTI  - Two years\nAU  - Smith, John\nPY  - 2001\nPY  - 2002\nDO  - 10.1000/xyz\nER  - \n',
+      (r) => {
+        assert.deepEqual(fields(r, 'title', 'author', 'year', 'doi'), [
+          { title: 'Two years', author: 'John Smith', year: 2001, doi: '10.1000/xyz' },
+        ]);
+        assert.match(r.lost[0].reason, /second PY left out/);
+      },
+    ],
+    ['a biblatex open date range', '@book{a, title={Open}, date={1034/}}', (r) => assert.equal(r.papers[0].year, 1034)],
+    [
+      "a bookauthor in a crossref'd entry",
+      '@inbook{c, title={Chapter}, author={Doe, Jane}, crossref={b}}\n@book{b, title={Book}, bookauthor={Roe, Rita}, author={Roe, Rita}, year={2000}}',
+      (r) =>
+        assert.deepEqual(fields(r, 'title', 'author', 'year'), [
+          { title: 'Chapter', author: 'Jane Doe', year: 2000 },
+          { title: 'Book', author: 'Rita Roe', year: 2000 },
+        ]),
+    ],
+    [
+      'TeX letters, math, XePersian wrappers and links',
+      '@misc{a, author={H{\\aa}kan, {\\AA}se and {\\o}ystein, Bj{\\"o}rn and Stra{\\ss}e, {\\L}ukasz and {\\AE}lfric, {\\OE}uvre},' +
+        ' title={$D\\rightarrow4$ and $x \\leq 5$ in \\lr{\\XePersian} \\rl{متن} \\href{https://example.org/a}{the site}}}',
+      (r) => {
+        assert.equal(r.papers[0].author, 'Åse Håkan, Björn øystein, Łukasz Straße, Œuvre Ælfric');
+        assert.equal(r.papers[0].title, 'D→4 and x ≤ 5 in XePersian متن the site');
+        assert.equal(r.papers[0].url, 'https://example.org/a');
+      },
+    ],
+    [
+      'organisations, particles and suffixes keep their parts',
+      '@book{a, title={T}, author={{Food and Agriculture Organization of the United Nations} and Vázques de Parga, Luis and Pimentel, Jr., Thomas and van Beethoven, Ludwig}}',
+      (r) =>
+        assert.deepEqual(r.papers[0].csl?.author, [
+          { literal: 'Food and Agriculture Organization of the United Nations' },
+          { family: 'Vázques de Parga', given: 'Luis' },
+          { family: 'Pimentel', given: 'Thomas', suffix: 'Jr.' },
+          { family: 'Beethoven', given: 'Ludwig', 'non-dropping-particle': 'van' },
+        ]),
+    ],
+    [
+      'types and the fields beyond the flat ones',
+      '@book{a, title={B}, publisher={P}, address={Tehran}, edition={2}, isbn={978-0}, url={https://x.org}}\n' +
+        '@phdthesis{b, title={Th}, school={U}}\n@incollection{c, title={Ch}, booktitle={Bk}, pages={1--9}}\n@techreport{d, title={R}, institution={I}}',
+      (r) => {
+        assert.deepEqual(
+          r.papers.map((p) => p.csl?.type),
+          ['book', 'thesis', 'chapter', 'report'],
+        );
+        const { publisher, 'publisher-place': place, edition, ISBN, URL } = r.papers[0].csl ?? {};
+        assert.deepEqual(
+          { publisher, place, edition, ISBN, URL },
+          { publisher: 'P', place: 'Tehran', edition: '2', ISBN: '978-0', URL: 'https://x.org' },
+        );
+      },
+    ],
+    [
+      'years in Persian digits, with a letter, before the common era, missing',
+      '@book{a, title={A}, year={۱۳۸۷}}\n@book{b, title={B}, year={1985a}}\n@book{c, title={C}, date={-0050}}\n@book{d, title={D}}\n@book{e, title={E}, year={n.d.}}',
+      (r) =>
+        assert.deepEqual(
+          r.papers.map((p) => p.year),
+          [1387, 1985, -50, undefined, undefined],
+        ),
+    ],
+    [
+      'a RIS record without its ER line ends at the next TY',
+      'TY  - BOOK\nTI  - First\nTY  - JOUR\nTI  - Second\nER  - \n',
+      (r) => assert.deepEqual(fields(r, 'title'), [{ title: 'First' }, { title: 'Second' }]),
+    ],
+    [
+      'an empty citation key is accepted: a key is made',
+      '@article{, title={Keyless}, author={Doe, Jane}, year=2000}',
+      (r) => {
+        assert.deepEqual([r.skipped, fields(r, 'title')], [[], [{ title: 'Keyless' }]]);
+        assert.equal(r.papers[0].csl?.['citation-key'], 'doe2000keyless');
+      },
+    ],
+    [
+      'a RIS record of a non-standard type is a generic item',
+      'TY  - WEIRD\nTI  - Odd\nAU  - Doe, Jane, Jr.\nER  - \n',
+      (r) => {
+        assert.deepEqual(fields(r, 'title', 'author'), [{ title: 'Odd', author: 'Jane Doe Jr.' }]);
+        assert.equal(r.papers[0].csl?.type, 'document');
+      },
+    ],
+    [
+      'a circular crossref keeps both entries and says so',
+      '@book{f, title={F}, crossref={g}}\n@book{g, title={G}, crossref={f}, year={2001}}',
+      (r) => {
+        assert.deepEqual(fields(r, 'title'), [{ title: 'F' }, { title: 'G' }]);
+        assert.match(r.lost.map((l) => l.reason).join(' '), /leads back to this entry/);
+      },
+    ],
+  ];
+  for (const [name, text, check] of cases) {
+    const r = await stored(text);
+    try {
+      check(r);
+    } catch (err) {
+      (err as Error).message = `${name}: ${(err as Error).message}`;
+      throw err;
+    }
+  }
 });

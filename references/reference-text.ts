@@ -10,7 +10,8 @@ import type { ReferenceFormat } from './csl-mapping.ts';
 const BIB_ENTRY_START = /^[ \t]*@[ \t]*([A-Za-z]+)[ \t]*[{(][ \t]*([^,\s]*)/gm;
 const RIS_TYPE_LINE = /^[ \t]*TY {1,2}-/m;
 const DETECT_CHARS = 256 * 1024;
-const RIS_END_LINE = /^[ \t]*ER {1,2}-.*$/gm;
+const RIS_TYPE_START = /^[ \t]*TY {1,2}-/;
+const RIS_END = /^[ \t]*ER {1,2}-/;
 
 /** The file's format judged by its content; null when it is none of the three. */
 export function detectFormat(text: string): ReferenceFormat | null {
@@ -50,22 +51,32 @@ export function splitBibtex(text: string): RawEntry[] {
   return out;
 }
 
-/** RIS records in file order, each ending with its "ER" line; text after the last one is a record only if it has a type line. */
+/**
+ * RIS records in file order, each ending with its "ER" line, or at the next
+ * "TY" line when its own "ER" is missing; text after the last one is a record
+ * only if it has a type line.
+ */
 export function splitRis(text: string): RawEntry[] {
   const out: RawEntry[] = [];
-  let from = 0;
-  const add = (chunk: string) => {
+  const add = (lines: string[]) => {
+    const chunk = lines.join('\n');
     if (!RIS_TYPE_LINE.test(chunk)) return;
     const id = /^[ \t]*ID {1,2}- ?(.*)$/m.exec(chunk);
     out.push({ type: '', key: id ? id[1].trim() : '', text: chunk });
   };
-  RIS_END_LINE.lastIndex = 0;
-  for (let m = RIS_END_LINE.exec(text); m; m = RIS_END_LINE.exec(text)) {
-    const end = m.index + m[0].length;
-    add(text.slice(from, end));
-    from = end;
+  let current: string[] = [];
+  for (const line of text.split(/\r?\n/)) {
+    if (RIS_TYPE_START.test(line) && RIS_TYPE_LINE.test(current.join('\n'))) {
+      add([...current, 'ER  - ']);
+      current = [];
+    }
+    current.push(line);
+    if (RIS_END.test(line)) {
+      add(current);
+      current = [];
+    }
   }
-  if (from < text.length) add(text.slice(from) + '\nER  - \n');
+  if (current.length) add([...current, 'ER  - ']);
   return out;
 }
 

@@ -51,3 +51,19 @@ export function normaliseTitle(v: unknown): string {
       .trim()
   );
 }
+
+// Titles that name no work: what producers write when there is none, and the
+// made-up titles of clippings and snips, which every clip of one page shares.
+const PLACEHOLDER_TITLES = new Set(['', 'untitled', 'no title', 'without title', 'title', 'n a', 'na', 'none', 'unknown']);
+const MADE_UP_TITLE = /^\s*(?:clip|visual snip|snip)\s*:/i;
+
+/** Whether a title names no particular work, so it may not make two records one. */
+export function isPlaceholderTitle(v: unknown): boolean {
+  if (typeof v !== 'string') return true;
+  return MADE_UP_TITLE.test(v) || PLACEHOLDER_TITLES.has(normaliseTitle(v));
+}
+
+/** The title as a duplicate key: folded, "" when it is a placeholder. */
+export function titleKey(v: unknown): string {
+  return isPlaceholderTitle(v) ? '' : normaliseTitle(v);
+}

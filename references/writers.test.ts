@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { parse as parseBibtexIndependently } from '@retorquere/bibtex-parser';
 import type { Paper } from '../workspace/index.ts';
 import { baseKey, citationKeys, bibEscape, notesText, toBibtex, toRis, toCslJson } from './writers.ts';
@@ -130,4 +131,49 @@ test('exported BibTeX is valid: balanced braces, read cleanly by an independent 
   );
   assert.equal(lib.entries[0].fields.title, 'The DNA of Networks: Growth & Decay at 50% {load}');
   assert.equal(lib.entries[1].fields.title, 'تحلیل شبکه‌های اجتماعی');
+});
+
+// Every fixture of each format, imported, exported in its own format and imported again, gives back the same records.
+test('import, export and import again give back the same records, for every fixture in each format', async () => {
+  const dir = new URL('../tests/fixtures/references/', import.meta.url);
+  const writers: Record<string, (p: readonly Paper[]) => string> = { BibTeX: toBibtex, RIS: toRis, 'CSL-JSON': toCslJson };
+  const files = readdirSync(dir).filter((f) => /\.(bib|ris|json)$/.test(f));
+  assert.ok(files.length >= 6);
+  for (const file of files) {
+    const first = await parseReferences(readFileSync(new URL(file, dir), 'utf8'));
+    const again = await parseReferences(writers[first.format](first.records));
+    assert.deepEqual(again.skipped, [], file);
+    assert.deepEqual(again.records, first.records, file);
+  }
+});
+
+test('names and types in each format’s full form', () => {
+  const rec: Paper = {
+    id: 'x',
+    title: 'T',
+    csl: {
+      type: 'chapter',
+      title: 'T',
+      'container-title': 'Book',
+      author: [
+        { literal: 'Food and Agriculture Organization' },
+        { family: 'Beethoven', given: 'Ludwig', 'non-dropping-particle': 'van' },
+        { family: 'Pimentel', given: 'Thomas', suffix: 'Jr.' },
+      ],
+    },
+  };
+  const bib = toBibtex([rec]);
+  assert.match(bib, /^@incollection\{/);
+  assert.match(bib, /author = \{\{Food and Agriculture Organization\} and van Beethoven, Ludwig and Pimentel, Jr\., Thomas\}/);
+  const ris = toRis([rec]);
+  assert.match(ris, /^TY {2}- CHAP\r\n/);
+  assert.deepEqual(
+    ris.split('\r\n').filter((l) => l.startsWith('AU')),
+    ['AU  - Food and Agriculture Organization', 'AU  - van Beethoven, Ludwig', 'AU  - Pimentel, Thomas, Jr.'],
+  );
+  const [item] = JSON.parse(toCslJson([rec]));
+  assert.deepEqual(item.author, rec.csl?.author);
+  assert.equal(item.type, 'chapter');
+  // The record is what is written; the flat fields only fill what it lacks.
+  assert.match(toBibtex([{ ...rec, title: 'Flat title', pages: '3-4' }]), /title = \{\{T\}\},[^]*pages = \{3--4\}/);
 });

@@ -15,8 +15,8 @@ PACKAGES=(
   # GTK from Python, which reads the X clipboard in the real-engine journeys
   python3-gi gir1.2-gtk-3.0
   chromium
-  # bibtex, which reads the exported BibTeX in a unit test
-  texlive-binaries texlive-base
+  # bibtex and biber, which read the exported BibTeX in the unit tests
+  texlive-binaries texlive-base biber texlive-bibtex-extra
   # pdftotext, the reference the reader's Persian clippings are compared with in a test
   poppler-utils
   # the Debian package (make package): building it, validating its metadata and checking it

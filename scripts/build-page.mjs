@@ -101,7 +101,8 @@ await mkdir(out, { recursive: true });
 
 const result = await esbuild.build({
   absWorkingDir: root,
-  entryPoints: { app: 'app/main.ts', style: 'pages/style.css' },
+  // The reference parser runs as a worker of its own (references/import-references.ts starts it).
+  entryPoints: { app: 'app/main.ts', style: 'pages/style.css', 'refs-worker': 'references/parse-worker.ts' },
   outdir: out,
   bundle: true,
   splitting: true,

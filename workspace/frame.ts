@@ -84,13 +84,31 @@ function wireNotice(el: HTMLElement): void {
   });
 }
 
-/** Shows `msg` as plain text in the one notice area, replacing what it held. */
-export function showToast(msg: string): void {
+/** A button a notice may carry ("Undo"); pressing it runs `run` and closes the notice. */
+export interface NoticeAction {
+  label: string;
+  run: () => void;
+}
+
+/** Shows `msg` as plain text in the one notice area, replacing what it held (its action too). */
+export function showToast(msg: string, action?: NoticeAction): void {
   const el = document.querySelector<HTMLElement>('body > .toast-area > #liveToast');
   const body = el?.querySelector<HTMLElement>('.toast-body');
   if (!el || !body) return;
   if (!noticeWired) wireNotice(el);
   body.textContent = String(msg);
+  el.querySelector('.toast-action')?.remove();
+  if (action) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'btn btn-sm btn-outline-light toast-action my-auto';
+    b.textContent = action.label;
+    b.addEventListener('click', () => {
+      hideNotice(el);
+      action.run();
+    });
+    body.after(b);
+  }
   el.classList.add('show');
   scheduleHide(el);
 }

@@ -7,6 +7,7 @@ export { installLinkRouting } from './link-routing.ts';
 export { nav, showToast, setManuscriptMode, viewElement } from './frame.ts';
 export { onViewEntry, refreshView } from './views.ts';
 export type { ViewEntry } from './views.ts';
+export type { NoticeAction } from './frame.ts';
 export { fieldText, make, paperText, paperTexts, byId, findId, alertBox, spinnerBox, nextTask } from './dom.ts';
 export { settings, doiHost } from './settings.ts';
 export { sanitizeHtml, setRichHtml } from './sanitize.ts';
@@ -33,6 +34,10 @@ export { downloadBlob } from './download.ts';
 export type { DownloadOutcome } from './download.ts';
 export { storageFailureText } from './storage-error.ts';
 export { hasValidTimestamp } from './paper-mirror.ts';
+export { readReviewLog, recordImport, recordDedupe, noteReadingFrom } from './review-log.ts';
+export type { ReviewLog, ImportEntry, DedupeEntry } from './review-log.ts';
+export { listDrafts, getDraft, putDraftIf, deleteDraft, onDraftsChanged } from './draft-store.ts';
+export type { DraftRecord, DraftAnnouncement, DraftWrite } from './draft-store.ts';
 export {
   NO_YEAR,
   splitAuthors,

@@ -117,8 +117,16 @@ export function appendToDraft(node: Node): boolean {
   return insertIntoDraft(frag, end);
 }
 
+const changeListeners = new Set<() => void>();
+
+/** Calls `fn` after every change of the draft (its text, Skeleton, style or mode). */
+export function onDraftChange(fn: () => void): void {
+  changeListeners.add(fn);
+}
+
 export function markDraftChanged(): void {
   changes++;
+  for (const l of changeListeners) l();
 }
 
 /** A mark of the draft's state, to be handed to `markDraftExported` once the export is written. */

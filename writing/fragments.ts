@@ -3,6 +3,7 @@
 
 import { make, fieldText, setRichHtml, type Paper } from '../workspace/index.ts';
 import { citationText } from './citation-text.ts';
+import { citationElement, citeWork } from './linked-cite.ts';
 
 /** "(author, year)" of a Paper, through the one text rule. */
 export function paperCitation(p: Paper): string {
@@ -29,25 +30,26 @@ export function inlineCitation(author: string, year: string): DocumentFragment {
   return fragmentOf([' ', span, ' ']);
 }
 
-/** What a dropped Paper inserts: with its notes (OK) or the citation only (Cancel). */
+/** A linked citation of `p` in the writer's style. */
+export function linkedCitation(p: Paper): HTMLElement {
+  return citationElement([citeWork(p)]);
+}
+
+/** What a dropped Paper inserts: with its notes (OK) or the citation only (Cancel); both linked to it. */
 export function dropFragment(p: Paper, withNotes: boolean): DocumentFragment {
   if (withNotes) {
     const quote = make('blockquote');
     const notes = fieldText(p.notes);
     if (notes) quote.append(...richNodes(notes));
     else quote.textContent = fieldText(p.abstract);
-    const cite = make('p', 'small text-muted', paperCitation(p));
-    cite.setAttribute('style', 'cursor:pointer; color:var(--text-sec);');
-    cite.dataset.paperId = p.id;
+    const cite = make('p', 'small text-muted');
+    cite.append(linkedCitation(p));
     return fragmentOf([quote, cite]);
   }
-  const span = make('span', 'text-warning', paperCitation(p));
-  span.setAttribute('style', 'cursor:pointer;');
-  span.dataset.paperId = p.id;
-  return fragmentOf([span, ' ']);
+  return fragmentOf([linkedCitation(p), ' ']);
 }
 
-/** The whole Paper as sent by "Warp to Writer"; it carries no Paper id. */
+/** The whole Paper as sent by "Warp to Writer", closed by its linked citation. */
 export function warpBlock(p: Paper): DocumentFragment {
   const title = make('h3', '', fieldText(p.title));
   title.setAttribute('style', 'color:#f59e0b');
@@ -59,7 +61,13 @@ export function warpBlock(p: Paper): DocumentFragment {
     title,
     make('blockquote', '', fieldText(p.abstract)),
     notes,
-    make('p', 'small text-muted', paperCitation(p)),
+    citationLine(p),
     make('br'),
   ]);
+}
+
+function citationLine(p: Paper): HTMLElement {
+  const line = make('p', 'small text-muted');
+  line.append(linkedCitation(p));
+  return line;
 }

@@ -7,6 +7,7 @@ import { updateLiveBib } from './live-bib-view.ts';
 import { wireRefPane, showPapersList } from './ref-pane.ts';
 import { toggleWriterMode, renderSkeleton, isSplitStream } from './skeleton.ts';
 import { genCite } from './citation-view.ts';
+import { restoreDraft } from './draft-persist.ts';
 
 export {
   fmt,
@@ -17,7 +18,11 @@ export {
   insertCite,
   isDraftRtl,
   UNSAVED_QUESTION,
+  setWriterStyle,
+  insertReferenceList,
+  exportHtml,
 } from './writer-view.ts';
+export { saveDraftNow, draftSaveFailed } from './draft-persist.ts';
 export { updateLiveBib } from './live-bib-view.ts';
 export { appendToDraft, insertIntoDraft, draftCaret, draftUnsaved } from './draft.ts';
 export { wireQuickCite, renderCtxMenu, filterCtxMenu, saveSelection, insertCtxCite, menuPosition } from './quick-cite.ts';
@@ -49,6 +54,7 @@ export function wireWriting(deps: WritingDeps = {}): void {
     () => void showPapersList(),
   );
   wireRefPane(deps.viewSnapshot ?? (() => undefined));
+  void restoreDraft();
   onViewEntry('writer', {
     enter: () => {
       debugLog('Initializing Writer View...', 'sys');

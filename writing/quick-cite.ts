@@ -7,11 +7,12 @@
 
 import { readAllPapers, showToast, fieldText, make, paperTexts, type Paper } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
-import { draftCaret, insertIntoDraft } from './draft.ts';
-import { inlineCitation } from './fragments.ts';
+import { draftCaret } from './draft.ts';
+import { citePaper } from './cite-insert.ts';
 import { updateLiveBib } from './live-bib-view.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
 import { haystackOf, filterIndexes } from './paper-filter.ts';
+import { paperFilterFields } from './linked-cite.ts';
 import { setDragPayload } from './ref-pane.ts';
 
 const ITEM_HEIGHT = 58;
@@ -67,14 +68,12 @@ function drawShown(): void {
   else list.show(shown.length);
 }
 
-/** Narrows the list to the Papers whose title, author or tags hold the filter text. */
 function buildHaystacks(): string[] {
-  haystacks ??= cache.map((p) =>
-    haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })),
-  );
+  haystacks ??= cache.map((p) => haystackOf(p, () => paperFilterFields(p)));
   return haystacks;
 }
 
+/** Narrows the list to the Papers whose title, author, tags, year or DOI hold the filter text. */
 export function filterCtxMenu(): void {
   const r = writerRefs();
   if (!r) return;
@@ -121,14 +120,14 @@ async function openMenu(x: number, y: number): Promise<void> {
   }, 50);
 }
 
-/** Cites `p` at the saved caret: " (author, year) " with no Paper id. */
+/** Cites `p` at the saved caret, linked to the Paper (joining a citation right before it). */
 export function insertCtxCite(p: Paper): void {
   const r = writerRefs();
   if (!r) return;
   hideCtxMenu();
   r.editor.focus();
   const at = savedCaret && r.editor.contains(savedCaret.startContainer) ? savedCaret : draftCaret();
-  if (!insertIntoDraft(inlineCitation(fieldText(p.author), fieldText(p.year)), at)) return;
+  if (!citePaper(p, at)) return;
   void updateLiveBib();
   showToast('Citation Added!');
 }

@@ -19,6 +19,7 @@ import { writerRefs } from './writer-refs.ts';
 import { richNodes } from './fragments.ts';
 import { windowedList, type WindowedList } from './windowed-list.ts';
 import { haystackOf, filterIndexes } from './paper-filter.ts';
+import { paperFilterFields } from './linked-cite.ts';
 
 const ROW_HEIGHT = 46;
 
@@ -119,9 +120,7 @@ function filterList(): void {
     list.message('Library is empty.');
     return;
   }
-  haystacks ??= papers.map((p) =>
-    haystackOf(p, () => ({ title: fieldText(p.title), author: fieldText(p.author), tags: fieldText(p.tags) })),
-  );
+  haystacks ??= papers.map((p) => haystackOf(p, () => paperFilterFields(p)));
   shownIdx = filterIndexes(haystacks, r.refSearch.value);
   if (!shownIdx.length) list.message('No matching papers.');
   else list.show(shownIdx.length);

@@ -8,7 +8,7 @@
 
 import { getPaper, showToast, make, fieldText, type Paper } from '../workspace/index.ts';
 import { writerRefs } from './writer-refs.ts';
-import { appendToDraft, draftCaret, restoreDraftCaret } from './draft.ts';
+import { appendToDraft, draftCaret, restoreDraftCaret, markDraftChanged } from './draft.ts';
 import { openRefPane, closeRefPane } from './ref-pane.ts';
 import { richNodes } from './fragments.ts';
 import {
@@ -51,12 +51,35 @@ function refs(): OutlineRefs | null {
   return outlineRefs;
 }
 
+/** The Skeleton as stored with its draft: plain copies of its sections. */
+export function skeletonCopy(): SkeletonSection[] {
+  return skeleton.map((s) => ({ title: s.title, papers: s.papers.map((p) => ({ ...p })) }));
+}
+
+/** Puts a stored Skeleton (or, for anything unreadable, a fresh one) in place and draws it. */
+export function setSkeleton(stored: unknown): void {
+  const sections = Array.isArray(stored) ? stored.filter(isSection) : null;
+  skeleton.splice(0, skeleton.length, ...(sections ?? initialSkeleton()));
+  if (split) renderSkeleton();
+}
+
+function isSection(s: unknown): s is SkeletonSection {
+  const x = s as SkeletonSection;
+  return !!x && typeof x.title === 'string' && Array.isArray(x.papers) && x.papers.every((p) => p && typeof p.id === 'string');
+}
+
+/** Turns split-stream mode on or off (as a stored draft had it). */
+export function setSplitStream(on: boolean): void {
+  if (on !== split) toggleWriterMode(false);
+}
+
 /** The "Split-Stream" button: the outline pane, the Reference pane and the bibliography strip. */
-export function toggleWriterMode(): void {
+export function toggleWriterMode(byUser = true): void {
   const w = writerRefs();
   const o = refs();
   if (!w || !o) return;
   split = !split;
+  if (byUser) markDraftChanged();
   o.outline.classList.toggle('hidden', !split);
   w.bib.classList.toggle('hidden', !split);
   if (split) {
@@ -112,6 +135,7 @@ export function addSkeletonNode(): void {
   const title = window.prompt('Enter new section title:', '');
   if (!title) return;
   skeleton.push({ title, papers: [] });
+  markDraftChanged();
   renderSkeleton();
   showToast(`Section "${title}" added.`);
 }
@@ -133,7 +157,10 @@ export async function dropOnSection(section: SkeletonSection, id: string): Promi
   const p = await getPaper(id);
   if (!p) return;
   const { added, notice } = addPaperToSection(section, paperCopy(p));
-  if (added) renderSkeleton();
+  if (added) {
+    markDraftChanged();
+    renderSkeleton();
+  }
   showToast(notice);
 }
 
@@ -220,10 +247,14 @@ function wireOutline(o: OutlineRefs): void {
     const act = t.closest<HTMLElement>('[data-act]');
     if (act?.dataset.act === 'remove-section') {
       skeleton.splice(skeleton.indexOf(section), 1);
+      markDraftChanged();
       renderSkeleton();
       showToast(`Section "${section.title}" removed.`);
     } else if (act?.dataset.act === 'remove-paper') {
-      if (removePaperFromSection(section, act.dataset.id ?? '')) renderSkeleton();
+      if (removePaperFromSection(section, act.dataset.id ?? '')) {
+        markDraftChanged();
+        renderSkeleton();
+      }
     } else if (t.closest('.skel-node')) {
       scrollToSection(section.title);
     }

@@ -19,6 +19,11 @@ export interface WriterRefs {
   menu: HTMLElement;
   menuFilter: HTMLInputElement;
   menuList: HTMLElement;
+  notice: HTMLElement;
+  words: HTMLElement;
+  style: HTMLSelectElement;
+  draftsMenu: HTMLElement;
+  draftsList: HTMLElement;
 }
 
 let refs: WriterRefs | null = null;
@@ -49,6 +54,11 @@ export function writerRefs(): WriterRefs | null {
     menu: part(view, 'menu'),
     menuFilter: part(view, 'menu-filter'),
     menuList: part(view, 'menu-list'),
+    notice: part(view, 'notice'),
+    words: part(view, 'words'),
+    style: part(view, 'style'),
+    draftsMenu: part(view, 'drafts-menu'),
+    draftsList: part(view, 'drafts-list'),
   };
   return refs;
 }

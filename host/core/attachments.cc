@@ -1,12 +1,13 @@
 #include "attachments.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumeo::attachments {
 
@@ -38,7 +39,8 @@ void compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
     }
     auto [a, b, c, d, e, f, g, hh] = h;
     for (int i = 0; i < 64; ++i) {
-        std::uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+        std::uint32_t t1 =
+            hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
         std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         hh = g;
         g = f;
@@ -80,7 +82,8 @@ status write_all(int fd, std::span<const unsigned char> bytes) {
     return success();
 }
 
-constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int sextet(char c) {
     if (c >= 'A' && c <= 'Z')
@@ -140,7 +143,8 @@ result<std::filesystem::path> file_path(const std::filesystem::path& folder, std
     return folder / (std::string(id) + ".pdf");
 }
 
-result<std::string> keep(const std::filesystem::path& folder, std::span<const unsigned char> bytes) {
+result<std::string> keep(const std::filesystem::path& folder,
+                         std::span<const unsigned char> bytes) {
     if (bytes.size() > max_bytes)
         return error{"the file is too large to keep"};
     std::string id = sha256_hex(bytes);
@@ -149,7 +153,7 @@ result<std::string> keep(const std::filesystem::path& folder, std::span<const un
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return error{detail::errno_text(ec.value())};
-    struct stat st{};
+    struct stat st {};
     // The same bytes are kept already; nothing is written twice.
     if (::lstat(target.value().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         std::uint64_t(st.st_size) == bytes.size())
@@ -180,7 +184,7 @@ result<std::vector<unsigned char>> read(const std::filesystem::path& folder, std
     int fd = ::open(path.value().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return error{errno == ENOENT ? "the kept file is missing" : detail::errno_text(errno)};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > max_bytes) {
         ::close(fd);
         return error{"the kept file cannot be read"};
@@ -214,7 +218,8 @@ std::string base64_encode(std::span<const unsigned char> bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        std::uint32_t v =
+            (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
         for (int s = 18; s >= 0; s -= 6)
             out += detail::alphabet[(v >> s) & 63];
     }

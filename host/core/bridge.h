@@ -19,7 +19,7 @@ struct reply {
     std::optional<std::string> value; // the command's answer, when it has one
 
     static reply success() { return {}; }
-    static reply failure(std::string text) { return {false, std::move(text)}; }
+    static reply failure(std::string text) { return {false, std::move(text), std::nullopt}; }
 };
 
 // One page message {id, cmd, args}, as far as the host reads it. The platform fills it from the

@@ -36,7 +36,8 @@ bool permission_table::allows(std::string_view window_label, std::string_view co
 permission_table compiled_permissions() {
     permission_table table;
     table.grant("main", std::string(commands::shell_open));
-    for (auto cmd : {commands::attachments_put, commands::attachments_get, commands::attachments_remove})
+    for (auto cmd :
+         {commands::attachments_put, commands::attachments_get, commands::attachments_remove})
         table.grant("main", std::string(cmd));
     return table;
 }

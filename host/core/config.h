@@ -33,7 +33,7 @@ inline constexpr std::string_view shell_open = "shell.open";
 inline constexpr std::string_view attachments_put = "attachments.put";
 inline constexpr std::string_view attachments_get = "attachments.get";
 inline constexpr std::string_view attachments_remove = "attachments.remove";
-}
+} // namespace commands
 
 // Which window may call which bridge command.
 class permission_table {

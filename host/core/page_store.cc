@@ -28,16 +28,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> mime_tab
     {".ttf", "font/ttf"},
 }};
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace detail
 
 std::string_view mime_for_path(std::string_view path) {
@@ -53,26 +43,6 @@ std::string_view mime_for_path(std::string_view path) {
         if (ext == suffix)
             return mime;
     return "application/octet-stream";
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        int hi = detail::hex_digit(text[i + 1]);
-        int lo = detail::hex_digit(text[i + 2]);
-        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
-            return std::nullopt;
-        out += char(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
 }
 
 page_store::page_store(std::span<const packed_entry> entries, std::span<const std::byte> blob)

@@ -27,9 +27,6 @@ struct served_file {
 
 std::string_view mime_for_path(std::string_view path);
 
-// Decodes %XX escapes; nullopt for a malformed escape or an encoded NUL.
-std::optional<std::string> percent_decode(std::string_view text);
-
 class page_store {
 public:
     // The entries must be sorted by path (the packer sorts them).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "percent.h"
+
 namespace lumeo::url_policy {
 
 namespace detail {
@@ -41,32 +43,12 @@ bool child_shows(std::string_view scheme, std::string_view uri) {
     return !is_external_scheme(uri) && !uri.starts_with("file:") && !is_own(scheme, uri);
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoded and lower-cased, as a mail program compares header names; none if malformed.
 std::optional<std::string> header_name(std::string_view raw) {
-    std::string name;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (c == '%') {
-            if (i + 2 >= raw.size())
-                return std::nullopt;
-            int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
-            if (hi < 0 || lo < 0)
-                return std::nullopt;
-            c = char(hi * 16 + lo);
-            i += 2;
-        }
-        name += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
+    auto name = percent_decode(raw);
+    if (name)
+        std::transform(name->begin(), name->end(), name->begin(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
     return name;
 }
 

@@ -79,3 +79,50 @@ test("the search view's year chart and the analytics chart are both drawn in one
   await page.locator('#nav-search').click();
   expect(await painted(page, 'timelineChart')).toBe(true);
 });
+
+test('charts lead somewhere: a bar opens its Paper, a year lists its Papers, a chart saves as PNG, counts refresh', async ({
+  page,
+  tid,
+}) => {
+  test.slow();
+  await openApp(page, tid, { noHost: true });
+  await seed(page, [
+    // Known to the lookup by its id (125 citations now) and by its DOI (0: its own count stays).
+    { id: 'S2-364f41481d962e90a4fef1d545207aac3512ddee', title: 'Citation networks', citations: 120, year: 2020 },
+    { id: 'CR-10.5555/cr.2013.001', title: 'Crossref paper', doi: '10.5555/cr.2013.001', citations: 3, year: 2013 },
+    { id: 'SIM-abcdefghi', title: 'نقد ادبی', citations: 0, year: 2020 },
+  ]);
+  await page.locator('#nav-analytics').click();
+  await expect.poll(() => painted(page, 'impactChart')).toBe(true);
+
+  // Bars in the store's order (CR-, S2-, SIM-): the middle third of the chart is the second.
+  const chart = page.locator('#impactChart');
+  const box = (await chart.boundingBox())!;
+  await chart.click({ position: { x: box.width * 0.55, y: box.height * 0.6 } });
+  await expect(page.locator('#view-library')).toBeVisible();
+  await expect(page.locator('#libDetail h3')).toHaveText('Citation networks');
+
+  await page.locator('#nav-analytics').click();
+  await expect.poll(() => painted(page, 'yearsChart')).toBe(true);
+  const years = page.locator('#yearsChart');
+  const yb = (await years.boundingBox())!;
+  await years.click({ position: { x: yb.width * 0.8, y: yb.height * 0.6 } });
+  await expect(page.locator('#yearPapers')).toContainText('2020: 2 Papers');
+  await expect(page.locator('#yearPapers .year-paper')).toHaveText(['Citation networks', 'نقد ادبی']);
+
+  const [png] = await Promise.all([page.waitForEvent('download'), page.locator('button[data-chart="impactChart"]').click()]);
+  expect(png.suggestedFilename()).toBe('citations.png');
+  const bytes = await (await import('node:fs/promises')).readFile((await png.path())!);
+  expect(bytes.subarray(1, 4).toString('latin1')).toBe('PNG');
+  await expect(page.locator('#toastMsg')).toHaveText('Chart saved as citations.png');
+
+  await page.getByRole('button', { name: 'Refresh citation counts' }).click();
+  await expect(page.locator('#refreshProgress')).toBeVisible();
+  await expect(page.locator('#toastMsg')).toHaveText(
+    'Citation counts refreshed: 1 updated, 1 unchanged, 1 without an id or DOI',
+    { timeout: 15_000 },
+  );
+  await expect(page.locator('#refreshProgress')).toBeHidden();
+  const stored = await page.evaluate(() => (window as any).__lumeo.readAllPapers());
+  expect(stored.map((p: Rec) => p.citations)).toEqual([3, 125, 0]);
+});

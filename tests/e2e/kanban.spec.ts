@@ -32,14 +32,19 @@ async function openBoard(page: Page): Promise<void> {
   await expect(page.locator('.kanban-col')).toHaveCount(4);
 }
 
-test('four columns in order with counts and cards; Papers with another status are named, not shown', async ({ page, tid }) => {
+test('four columns in order with counts and cards; Papers with another status are named and set apart', async ({ page, tid }) => {
   await openApp(page, tid);
   await openBoard(page);
   expect(await counts(page)).toEqual(['0', '0', '0', '0']);
   await seed(page, LIBRARY);
   // The board follows the store while it is shown.
   await expect.poll(() => counts(page)).toEqual(['3', '1', '1', '1']);
-  expect(await page.locator('.kanban-col-title').allTextContents()).toEqual(['To Read', 'Reading', 'Analyzed', 'Discarded']);
+  expect(await page.locator('.kanban-col .kanban-col-title').allTextContents()).toEqual([
+    'To Read',
+    'Reading',
+    'Analyzed',
+    'Discarded',
+  ]);
   expect(await cardTitles(page, 'toread')).toEqual(['Attention', 'No status', 'Empty status']);
   const card = column(page, 'toread').locator('.kanban-card').first();
   await expect(card.locator('.kanban-card-author')).toHaveText('Vaswani');
@@ -47,7 +52,7 @@ test('four columns in order with counts and cards; Papers with another status ar
   await expect(card.locator('.kanban-source')).toHaveText('Semantic');
   await expect(column(page, 'analyzed').locator('.kanban-source')).toHaveText('Visual V');
   await expect(column(page, 'toread').locator('.kanban-source').nth(2)).toHaveText('Unknown');
-  await expect(page.locator('#prismaNotShown')).toHaveText('1 Paper with another status is not shown');
+  await expect(page.locator('#prismaNotShown')).toHaveText('1 Paper with another status is under "Other status"');
   await expect(page.locator('#prismaCounts')).toHaveText(
     'Identified: 6 (Semantic Scholar 2 · Crossref 1 · Unknown 1 · Visual Vorazoz 1 · Wayback 1)Screened: 3Excluded: 1 (duplicate 1)Included: 1',
   );

@@ -54,10 +54,16 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   test.slow();
   await openApp(page, tid);
   await seed(page, [RESULT]);
-  await openEditor(page, 'تاریخ بیهقی');
+  await page.locator('#nav-library').click();
+  await page.locator('.lib-row', { hasText: 'تاریخ بیهقی' }).click();
+  // A result still holding its made-up author offers to complete it: the form opens on the author, the year marked too.
+  await panel(page).getByRole('button', { name: 'Complete Author and Year' }).click();
+  await expect(form(page)).toBeVisible();
 
   // The result's one author text is offered as a person to correct; every field follows its text's direction.
   const f = form(page);
+  await expect(f.getByLabel('Author 1: family name')).toBeFocused();
+  await expect(f.locator('.lib-meta-placeholder')).toHaveCount(2);
   await expect(f.getByLabel('Author 1: family name')).toHaveValue('Result');
   await expect(f.getByLabel('Author 1: given names')).toHaveValue('Vodevov');
   for (const input of await f.locator('input[type="text"]').all()) await expect(input).toHaveAttribute('dir', 'auto');

@@ -12,6 +12,7 @@ const FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../
 const BIB = path.join(FIXTURES, 'exported library with accents and a broken entry.bib');
 const RIS = path.join(FIXTURES, 'database export with several authors.ris');
 const CSL = path.join(FIXTURES, 'three references.json');
+const RICH = path.join(FIXTURES, 'books chapters theses and organisations.bib');
 
 function store<T = unknown>(page: Page, op: string, ...args: unknown[]): Promise<T> {
   return page.evaluate(({ op, args }) => (window as any).__lumeo[op](...args), { op, args }) as Promise<T>;
@@ -170,7 +171,8 @@ test('export the whole library or only the current search', async ({ page, tid }
   const bib = await exportAs(page, 'bibtex', 'library');
   expect(bib.name).toBe('LumeoLibrary.bib');
   await expect(page.locator('#toastMsg')).toHaveText('Exported 8 references to LumeoLibrary.bib');
-  expect(bib.text).toContain('@article{muller2019dna,');
+  // Each entry keeps the key it came with.
+  expect(bib.text).toContain('@article{mueller2019dna,');
   expect(bib.text).toContain('title = {{The DNA of Networks: Growth \\& Decay}}');
   expect(bib.text).toContain('تحلیل شبكه‌های اجتماعی');
   const csl = await exportAs(page, 'csl', 'library');
@@ -233,4 +235,85 @@ test('the host reports where the export landed', async ({ page, tid }) => {
     ),
   );
   await expect(page.locator('#toastMsg')).toHaveText('Exported 1 reference to LumeoLibrary (1).bib');
+});
+
+test('a file in a legacy encoding is read only after the user chooses it', async ({ page, tid }) => {
+  await openApp(page, tid);
+  // "کتاب فارسي" in Windows-1256 (which spells ی with the Arabic yeh), with no declaration of its encoding.
+  const title = [0x98, 0xca, 0xc7, 0xc8, 0x20, 0xdd, 0xc7, 0xd1, 0xd3, 0xed];
+  const file = {
+    name: 'persian.bib',
+    mimeType: 'text/plain',
+    buffer: Buffer.concat([Buffer.from('@book{k1,\n  title = {'), Buffer.from(title), Buffer.from('},\n  year = {1387}\n}\n')]),
+  };
+  const dialog = page.locator('#refsEncodingModal');
+  await importFile(page, file);
+  await expect(dialog).toBeVisible();
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await expect(page.locator('#toastMsg')).toHaveText('Import cancelled: nothing was imported.');
+  expect(await store(page, 'countPapers')).toBe(0);
+
+  await importFile(page, file);
+  await expect(dialog.getByRole('combobox', { name: 'Encoding' })).toHaveValue('windows-1256');
+  await expect(dialog.locator('.refs-encoding-preview')).toContainText('کتاب فارسي');
+  await dialog.getByRole('button', { name: 'Import' }).click();
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 1, merged 0 duplicates, skipped 0');
+  const [paper] = await store<Rec[]>(page, 'readAllPapers');
+  expect([paper.title, paper.year]).toEqual(['کتاب فارسي', 1387]);
+});
+
+test('two works of one title by different authors are both kept and shown as possible duplicates', async ({ page, tid }) => {
+  await openApp(page, tid);
+  const bib =
+    '@book{a, author={Lee, Ann}, title={Collected Poems}}\n@book{b, author={Chen, Bo}, title={Collected Poems}}\n@book{c, title={}}\n@book{d, author={Roe, Rita}}\n';
+  await importFile(page, { name: 'poems.bib', mimeType: 'text/plain', buffer: Buffer.from(bib) });
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 3, merged 0 duplicates, skipped 1');
+  await page.getByRole('button', { name: 'Find Duplicates' }).click();
+  const dialog = page.locator('#dupModal');
+  await expect(page.locator('#dupCount')).toHaveText('1 group');
+  const group = dialog.locator('.dup-group');
+  await expect(group.locator('.dup-reason')).toHaveText('Possible duplicates: Same title, different first authors');
+  await expect(group.locator('.dup-paper')).toHaveCount(2);
+  await group.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(page.locator('.dup-empty')).toHaveText('No duplicates found.');
+  expect(await store(page, 'countPapers')).toBe(3);
+});
+
+test('full records survive "Save .Lumeo" and "Load Archive", and come back out in every format', async ({
+  page,
+  tid,
+  browser,
+}) => {
+  test.slow();
+  await openApp(page, tid, { noHost: true });
+  await importFile(page, RICH);
+  await expect(page.locator('#toastMsg')).toHaveText('Imported 10, merged 0 duplicates, skipped 0');
+  const library = await store<Rec[]>(page, 'readAllPapers');
+  const thesis = library.find(
+    (p) => (p.csl as { type?: string } | undefined)?.type === 'thesis' && p.title === 'Fisheries in Transition',
+  );
+  expect((thesis?.csl as { author?: unknown }).author).toEqual([
+    { literal: 'Food and Agriculture Organization of the United Nations' },
+  ]);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('Save .Lumeo').click()]);
+  const archive = await readFile((await download.path())!);
+  const context2 = await browser.newContext();
+  const page2 = await context2.newPage();
+  await openApp(page2, tid, { noHost: true });
+  const [chooser] = await Promise.all([page2.waitForEvent('filechooser'), page2.getByText('Load Archive').click()]);
+  await chooser.setFiles({ name: 'LumeoArchive.Lumeo', mimeType: 'application/json', buffer: archive });
+  await expect(page2.locator('#toastMsg')).toHaveText('Imported 10 Papers');
+  expect(await store(page2, 'readAllPapers')).toEqual(library);
+
+  const bib = await exportAs(page2, 'bibtex', 'library');
+  expect(bib.text).toContain('@phdthesis{fao01,');
+  expect(bib.text).toContain('author = {{Food and Agriculture Organization of the United Nations}}');
+  expect(bib.text).toContain('author = {Vázques de Parga, Luis and Pimentel, Jr., Thomas}');
+  expect(bib.text).toContain('@incollection{parga99,');
+  const ris = await exportAs(page2, 'ris', 'library');
+  expect(ris.text).toContain('AU  - Pimentel, Thomas, Jr.');
+  const csl = JSON.parse((await exportAs(page2, 'csl', 'library')).text) as Array<{ id: string; type: string }>;
+  expect(csl.find((i) => i.id === 'roe03')?.type).toBe('report');
+  await context2.close();
 });

@@ -80,6 +80,10 @@ test('a search draws 30 cards in merged order, badges and chart; PDF opens outsi
 
   await card(0).getByRole('button', { name: 'Library' }).click();
   await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
+  // A saved result is marked, here and on any card of the same DOI.
+  await expect(card(0).locator('.in-library-mark')).toHaveText('In library');
+  await expect(card(0).getByRole('button', { name: 'Library' })).toBeHidden();
+  await expect(card(1).locator('.in-library-mark')).toBeHidden();
   await card(15).getByRole('button', { name: 'Library' }).click();
   await expect.poll(async () => (await page.evaluate(() => (window as any).__lumeo.readAllPapers())).length).toBe(2);
   const stored = await page.evaluate(() => (window as any).__lumeo.readAllPapers());
@@ -292,4 +296,23 @@ test('markup in service answers is shown as text and runs nothing; a javascript:
   ).toBe(0);
   expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
   expect(dialogs).toEqual([]);
+});
+
+test('a click on a year of the timeline lists the results of that year; "Show all results" brings the rest back', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  await search(page, 'citation networks');
+  await expect(page.locator('#searchResults .result-card')).toHaveCount(30);
+  // The chart's label names its years in order; the last bar is the newest year.
+  const years = [...((await chartLabel(page)) ?? '').matchAll(/(\d{4}) \((\d+)\)/g)].map((m) => [m[1], Number(m[2])] as const);
+  const [year, n] = years[years.length - 1];
+  const chart = page.locator('#timelineChart');
+  const box = (await chart.boundingBox())!;
+  await chart.click({ position: { x: box.width - box.width / years.length / 2, y: box.height - 3 } });
+  await expect(page.locator('.year-only')).toContainText(`${n} ${n === 1 ? 'result' : 'results'} from ${year}`);
+  await expect(page.locator('#searchResults .result-card')).toHaveCount(n);
+  await page.getByRole('button', { name: 'Show all results' }).click();
+  await expect(page.locator('#searchResults .result-card')).toHaveCount(30);
 });

@@ -81,14 +81,12 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
   await cards(page).nth(1).getByRole('link', { name: 'Open Source' }).click();
   await expect.poll(() => opened(page)).toEqual(['https://ganjoor.net/hafez/ghazal/sh1']);
 
-  // Saving twice from one card keeps one Paper; the card without a snippet stores "No preview.".
-  const add = cards(page).nth(2).getByRole('button', { name: 'Add to Library' });
-  for (let i = 0; i < 2; i++) {
-    // Cleared first, so the notice awaited is this save's.
-    await page.evaluate(() => (document.getElementById('toastMsg')!.textContent = ''));
-    await add.click();
-    await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
-  }
+  // A saved result shows "In library" instead of its button; the card without a snippet stores "No preview.".
+  await cards(page).nth(2).getByRole('button', { name: 'Add to Library' }).click();
+  await expect(page.locator('#toastMsg')).toHaveText('Saved to Library!');
+  await expect(cards(page).nth(2).locator('.in-library-mark')).toBeVisible();
+  await expect(cards(page).nth(2).getByRole('button', { name: 'Add to Library' })).toBeHidden();
+  await expect(cards(page).nth(1).locator('.in-library-mark')).toBeHidden();
   expect(await papers(page)).toHaveLength(1);
   const [p] = await papers(page);
   expect(p.id).toMatch(/^SIM-[0-9a-z]{9}$/);
@@ -101,11 +99,21 @@ test('a Persian query lists six results labelled by site, through relay 1 only; 
     source: 'Noormags',
     pdf: 'https://www.noormags.ir/view/fa/articlepage/1122',
   });
+  // The same search again: the result is known by its address, though its card has a new id.
+  await page.evaluate(() => document.getElementById('vodevovResults')!.replaceChildren());
+  await crawl(page, 'شعر حافظ');
+  await expect(cards(page)).toHaveCount(6);
+  await expect(status(page)).toHaveText('Vodevov Engine finished.');
+  await expect(cards(page).nth(2).locator('.in-library-mark')).toBeVisible();
+  await expect(cards(page).locator('.in-library-mark:visible')).toHaveCount(1);
+  // Deleted from the library, the result can be added again.
+  await page.evaluate((id) => (window as any).__lumeo.deletePaper(id), p.id);
+  await expect(cards(page).nth(2).getByRole('button', { name: 'Add to Library' })).toBeVisible();
 
   // An empty query does nothing.
   await page.locator('#vodevovQuery').fill('');
   await page.locator('#btnVodevov').click();
-  expect((await consoleLines(page)).filter((l) => l.includes('Vodevov'))).toHaveLength(1);
+  expect((await consoleLines(page)).filter((l) => l.includes('Vodevov'))).toHaveLength(2);
 });
 
 test('no results, a robot check and a relay refusal are each said as such; the word "anomaly" in results is no robot check', async ({

@@ -19,6 +19,26 @@ const SMITH: Rec = {
 };
 const DOE: Rec = { id: 'S2-b', title: 'Graphs', author: 'Doe', year: 1999, abstract: 'Graph abstract.', timestamp: 1 };
 
+/** The titles of the stored drafts, the most recently changed first. */
+function storedDrafts(page: Page): Promise<string[]> {
+  return page.evaluate(
+    () =>
+      new Promise<string[]>((resolve, reject) => {
+        const open = indexedDB.open('LumeoDravo_Drafts');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains('drafts')) return resolve([]);
+          const all = db.transaction('drafts').objectStore('drafts').getAll();
+          all.onsuccess = () =>
+            resolve(
+              (all.result as Array<{ title: string; updated: number }>).sort((a, b) => b.updated - a.updated).map((d) => d.title),
+            );
+        };
+      }),
+  );
+}
+
 function seed(page: Page, papers: Rec[]): Promise<void> {
   return page.evaluate((ps) => (window as any).__lumeo.bulkUpsertPapers(ps), papers);
 }
@@ -101,8 +121,8 @@ test('"@" with real keys in both orders, and the citation replaces that "@" mid-
   await page.keyboard.up('Digit2');
   await page.keyboard.up('Shift');
   await expect(dropdown(page)).toBeVisible();
-  await expect(dropdown(page).locator('.cite-option')).toHaveText(['Attention Is All You', 'Graphs']);
-  // Any other key hides it.
+  await expect(dropdown(page).locator('.cite-option b')).toHaveText(['Attention Is All You Need Indeed', 'Graphs']);
+  // Deleting the "@" hides it.
   await page.keyboard.press('Backspace');
   await expect(dropdown(page)).toBeHidden();
 
@@ -116,13 +136,50 @@ test('"@" with real keys in both orders, and the citation replaces that "@" mid-
 
   await dropdown(page).locator('.cite-option', { hasText: 'Attention' }).click();
   await expect(dropdown(page)).toBeHidden();
-  await expect(editor(page)).toHaveText('Alpha beta  (Smith, 2020)  gamma');
-  await expect(editor(page).locator('span[style="color:var(--accent)"]')).toHaveText('(Smith, 2020)');
-  // The next words land after the citation, not inside its span.
+  await expect(editor(page)).toHaveText('Alpha beta (Smith, 2020)  gamma');
+  await expect(editor(page).locator('span.cite [data-paper-id="S2-a"]')).toHaveText('Smith, 2020');
+  // The next words land after the citation, not inside it.
   await page.keyboard.type('X');
-  await expect(editor(page).locator('span[style="color:var(--accent)"]')).toHaveText('(Smith, 2020)');
+  await expect(editor(page).locator('span.cite')).toHaveText('(Smith, 2020)');
   await expect(editor(page)).toContainText('(Smith, 2020) X');
-  await expect(bib(page)).toHaveText('Smith. (2020).');
+  await expect(bib(page)).toHaveText('Smith (2020). Attention Is All You Need Indeed. NeurIPS.');
+});
+
+test('"@" narrows as the user types; Enter cites, a second choice right after joins a group, Escape keeps the text', async ({
+  page,
+  tid,
+}) => {
+  await openApp(page, tid);
+  await seed(page, [
+    SMITH,
+    DOE,
+    { id: 'S2-c', title: 'Übersicht', author: 'Aisha Müller, Aisha Ivanova, Anna Chen', year: 2006 },
+  ]);
+  await openWriter(page);
+  await typeDraft(page, 'As shown ');
+  await page.keyboard.type('@mull');
+  await expect(dropdown(page).locator('.cite-option b')).toHaveText(['Übersicht']);
+  await page.keyboard.press('Enter');
+  await expect(editor(page)).toHaveText('As shown (Müller et al., 2006) ');
+  // Chosen right after a citation: one group, each work linked.
+  await page.keyboard.type('@1999');
+  await expect(dropdown(page).locator('.cite-option b')).toHaveText(['Graphs']);
+  await page.keyboard.press('Enter');
+  await expect(editor(page).locator('span.cite')).toHaveCount(1);
+  await expect(editor(page).locator('span.cite')).toHaveText('(Müller et al., 2006; Doe, 1999)');
+  await expect(editor(page).locator('span.cite [data-paper-id]')).toHaveText(['Müller et al., 2006', 'Doe, 1999']);
+  // Escape closes the list and leaves what was typed.
+  await page.keyboard.type('and @smi');
+  await expect(dropdown(page).locator('.cite-option')).toHaveCount(1);
+  await page.keyboard.press('Escape');
+  await expect(dropdown(page)).toBeHidden();
+  await expect(editor(page)).toHaveText('As shown (Müller et al., 2006; Doe, 1999) and @smi');
+  // Backspace right after the group (its space gone first) deletes it whole.
+  await caretBefore(page, 'and @');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await expect(editor(page)).toHaveText('As shown and @smi');
+  await expect(bib(page)).toHaveText('No citations detected yet.');
 });
 
 test('"@" typed before an e-mail address: the address and its link stay whole', async ({ page, tid }) => {
@@ -168,12 +225,12 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
   await expect(toast(page)).toHaveText('Paper content inserted!');
   expect(asked).toEqual(['Insert "Graphs"?\nOK = Citation + Notes\nCancel = Citation Only']);
   const first = editor(page).locator('p').first();
-  await expect(first.locator('span.text-warning[data-paper-id="S2-b"]')).toHaveText('(Doe, 1999)');
+  await expect(first.locator('span.cite [data-paper-id="S2-b"]')).toHaveText('Doe, 1999');
   await expect(first).toHaveText('First paragraph end(Doe, 1999) ');
 
   page.once('dialog', (d) => void d.accept());
   await dropText(page, 'S2-a', 'right');
-  await expect(editor(page).locator('p[data-paper-id="S2-a"]')).toHaveText('(Smith, 2020)');
+  await expect(editor(page).locator('p > span.cite:has([data-paper-id="S2-a"])')).toHaveText('(Smith, 2020)');
   const blocks = await editor(page).evaluate((ed) => Array.from(ed.children, (c) => `${c.tagName}:${c.textContent}`));
   expect(blocks).toEqual([
     'P:First paragraph end(Doe, 1999) ',
@@ -186,10 +243,10 @@ test('drops: Cancel at a paragraph end and OK mid-paragraph keep their ids; fore
 
   // The Paper entries, and no second entry for the Cancel citation's own text.
   await expect(bib(page).locator('.live-bib-entry')).toHaveText([
-    'Doe (1999). Graphs. No Venue.',
+    'Doe (1999). Graphs.',
     'Smith (2020). Attention Is All You Need Indeed. NeurIPS.',
   ]);
-  await expect(bib(page).locator('i')).toHaveText(['No Venue', 'NeurIPS']);
+  await expect(bib(page).locator('i')).toHaveText(['NeurIPS']);
 
   // A cited element opens the Reference pane; the clipped paragraph's look is kept.
   await editor(page).locator('span[data-paper-id="S2-b"]').click();
@@ -243,7 +300,7 @@ test('a citation with no text left is no citation: not listed, not "Cited", and 
   await expect(bib(page)).toHaveText('No citations detected yet.');
   await page.keyboard.type('Body');
   await expect(editor(page)).toHaveText('Body');
-  expect(await editor(page).innerHTML()).toBe('<p>Body</p>');
+  expect(await editor(page).innerHTML()).toBe('<p dir="auto">Body</p>');
   await expect(bib(page)).toHaveText('No citations detected yet.');
   await page.locator('#nav-citation').click();
   await page.locator('#view-citation button', { hasText: 'Cited' }).click();
@@ -261,7 +318,7 @@ test("a Paper dragged from the writer's own Papers list lands at the drop point"
   await expect(page.locator('#view-writer .ref-paper-row')).toHaveCount(1);
   page.once('dialog', (d) => void d.dismiss());
   await row.dragTo(editor(page).locator('b'));
-  await expect(editor(page).locator('span[data-paper-id="S2-b"]')).toHaveText('(Doe, 1999)');
+  await expect(editor(page).locator('span.cite:has([data-paper-id="S2-b"])')).toHaveText('(Doe, 1999)');
   await expect(toast(page)).toHaveText('Paper content inserted!');
 });
 
@@ -279,13 +336,14 @@ test("a warp after typing in the notes lands where the draft's caret was; the li
   await expect(toast(page)).toHaveText('Warped to Writer Successfully');
   await expect(page.locator('#view-writer')).toBeVisible();
   const html = await editor(page).evaluate((e) => e.innerHTML);
-  expect(html.startsWith('<p>My draft so far.</p><br><hr>'), html).toBe(true);
+  expect(html.startsWith('<p dir="auto">My draft so far.</p><br><hr>'), html).toBe(true);
   await expect(editor(page).locator('h3')).toHaveText('Attention Is All You Need Indeed');
   await expect(editor(page).locator('h3')).toHaveAttribute('style', 'color:#f59e0b');
   await expect(editor(page).locator('p.small.text-muted')).toHaveText('(Smith, 2020)');
-  // The warp block is no cited element: the pane stays closed.
-  await editor(page).locator('p.small.text-muted').click();
-  await expect(page.locator('#view-writer [data-part="ref-pane"]')).not.toHaveClass(/open/);
+  // The warp block's citation is linked to its Paper: a click opens the Reference pane.
+  await editor(page).locator('p.small.text-muted [data-paper-id="S2-a"]').click();
+  await expect(page.locator('#view-writer [data-part="ref-pane"]')).toHaveClass(/open/);
+  await expect(page.locator('#view-writer [data-part="ref-content"] h5')).toHaveText('Attention Is All You Need Indeed');
   expect(await consoleLines(page)).toContain('SYS: Paper Attention Is All You Need Indeed warped.');
 });
 
@@ -308,7 +366,7 @@ test("a hostile Paper warped and clicked: nothing runs, the app's own elements s
   await page.locator('#libDetail button', { hasText: 'Warp to Writer' }).click();
   await expect(page.locator('body > .toast-area #toastMsg')).toHaveText('Warped to Writer Successfully');
   await expect(editor(page).locator('h3')).toHaveText('<img src=x onerror="window.__pwned=1">');
-  await editor(page).locator('[data-paper-id]').click();
+  await editor(page).locator('[data-paper-id]').first().click();
   await expect(page.locator('#view-writer [data-part="ref-content"] h5')).toHaveText(String(hostile.title));
   expect(await editor(page).evaluate((e) => Array.from(e.querySelectorAll('[id]'), (x) => x.id))).toEqual([
     'user-content-view-library',
@@ -340,20 +398,26 @@ test("a hostile Paper warped and clicked: nothing runs, the app's own elements s
   expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
 });
 
-test('direction follows Persian letters at key releases; a zero-width no-break space alone does not', async ({ page, tid }) => {
+test('each paragraph takes its own direction; Persian paragraphs take the Persian font', async ({ page, tid }) => {
   await openApp(page, tid);
   await openWriter(page);
-  await typeDraft(page, 'English');
+  await typeDraft(page, '1. Intro (draft)');
+  await page.keyboard.press('Enter');
+  // Letters beyond the US layout are typed without key events.
+  await page.keyboard.insertText('این نتیجه نشان می‌دهد.');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('English shows gains.');
+  const paras = editor(page).locator('p');
+  await expect(paras).toHaveCount(3);
+  const look = () =>
+    paras.evaluateAll((ps) =>
+      ps.map((p) => `${getComputedStyle(p).direction} ${/^\W*Vazirmatn/.test(getComputedStyle(p).fontFamily)}`),
+    );
+  await expect.poll(look).toEqual(['ltr false', 'rtl true', 'ltr false']);
   await expect(editor(page)).not.toHaveClass(/rtl-text/);
-  // Letters beyond the US layout are typed without key events; the next key release applies the rule.
-  await page.keyboard.type(' س');
-  await page.keyboard.press('End');
-  await expect(editor(page)).toHaveClass(/rtl-text/);
-  await page.keyboard.press('Backspace');
-  await expect(editor(page)).not.toHaveClass(/rtl-text/);
+  // A zero-width no-break space alone turns nothing.
   await page.keyboard.insertText('\uFEFF');
-  await page.keyboard.press('ArrowLeft');
-  await expect(editor(page)).not.toHaveClass(/rtl-text/);
+  await expect.poll(look).toEqual(['ltr false', 'rtl true', 'ltr false']);
 });
 
 test('export: the document bytes, a Persian draft right-to-left, and a failed download is reported', async ({ page, tid }) => {
@@ -373,7 +437,7 @@ test('export: the document bytes, a Persian draft right-to-left, and a failed do
   await typeDraft(page, 'سلام دنیا');
   [download] = await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
   bytes = await readFile((await download.path())!);
-  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p>سلام دنیا<\/p><\/body><\/html>$/);
+  expect(bytes.toString('utf8')).toMatch(/<body dir='rtl'><p dir="rtl">سلام دنیا<\/p><\/body><\/html>$/);
 
   // The host reports a failed write: the user is told.
   await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
@@ -527,8 +591,11 @@ test('quick citation menu at 1,000 Papers: windowed, filtered, chosen by keys at
   await page.keyboard.press('Enter');
   await expect(menu(page)).toBeHidden();
   await expect(toast(page)).toHaveText('Citation Added!');
-  await expect(editor(page)).toHaveText('Left words  (Karimi كريمي, 2017) right words');
-  await expect(bib(page)).toHaveText('Karimi كريمي. (2017).');
+  await expect(editor(page)).toHaveText('Left words (كريمي، ۲۰۱۷) right words');
+  await expect(bib(page)).toHaveText('Karimi كريمي (2017). Paper number 777.');
+  // The menu's citation is linked: it opens the Reference pane.
+  await editor(page).locator('span.cite [data-paper-id="S2-0777"]').click();
+  await expect(page.locator('#view-writer [data-part="ref-content"] h5')).toHaveText('Paper number 777');
 
   // An outside click closes the menu.
   await page.mouse.click(r.x, r.y, { button: 'right' });
@@ -578,31 +645,26 @@ test('closing: an untouched draft closes at once', async ({ page, tid }) => {
   expect(asked).toEqual([]);
 });
 
-test('closing: a changed draft asks first, and closes at once after its export is written', async ({ page, tid }) => {
+test('closing: a saved draft closes at once; one whose save failed says so and asks first', async ({ page, tid }) => {
   await openApp(page, tid);
   await openWriter(page);
-  await typeDraft(page, 'Unsaved words');
-  let dialog = page.waitForEvent('dialog');
+  await typeDraft(page, 'Saved words');
+  await expect.poll(() => storedDrafts(page)).toEqual(['Saved words']);
+  // The disk fills up: the next save fails, says why, and the text stays.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  await page.keyboard.type(' and more');
+  await expect(page.locator('#view-writer [data-part="notice"]')).toContainText(
+    'The draft was not saved: the library could not be written — the disk may be full',
+  );
+  await expect(editor(page)).toHaveText('Saved words and more');
+  const dialog = page.waitForEvent('dialog');
   await page.close({ runBeforeUnload: true });
   const d = await dialog;
   expect(d.type()).toBe('beforeunload');
   await d.dismiss();
   expect(page.isClosed()).toBe(false);
-
-  await page.evaluate(() => ((window as any).__HOST__.reportsDownloads = true));
-  await Promise.all([page.waitForEvent('download'), page.locator('#view-writer [data-act="export"]').click()]);
-  await page.evaluate(() =>
-    window.dispatchEvent(
-      new CustomEvent('lumeo-download', { detail: { suggested: 'Lumeo_Doc.doc', file: 'Lumeo_Doc.doc', ok: true } }),
-    ),
-  );
-  const asked: string[] = [];
-  page.on('dialog', (x) => {
-    asked.push(x.type());
-    void x.dismiss();
-  });
-  await expect.poll(() => page.evaluate(() => 1)).toBe(1);
-  await page.close({ runBeforeUnload: true });
-  await expect.poll(() => page.isClosed()).toBe(true);
-  expect(asked).toEqual([]);
 });

@@ -1,5 +1,5 @@
 // Writer: a draft typed, "@" and a citation picked, a Paper dragged with the pointer from the
-// Papers list into the draft, Persian typed turning the draft right-to-left, and "Export .DOC"
+// Papers list into the draft, a Persian paragraph turning right-to-left, and "Export .DOC"
 // writing the draft into the download folder.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -99,7 +99,7 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
     assert.equal(await ask.getText(), 'Insert "Graphs"?\nOK = Citation + Notes\nCancel = Citation Only');
     await ask.dismiss();
     await toastSays(driver, 'Paper content inserted!');
-    const dropped = await driver.findElement(By.css(`${EDITOR} [data-paper-id="S2-b"]`));
+    const dropped = await driver.findElement(By.css(`${EDITOR} span.cite:has([data-paper-id="S2-b"])`));
     assert.equal(await dropped.getText(), '(Doe, 1999)');
     const withDrop = await draftText(driver);
     // Lands right before the aimed letter, the earlier citation untouched.
@@ -110,15 +110,20 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
     );
     assert.ok(!withDrop.includes('Doe notes'), 'Cancel inserts the citation only');
 
-    // Persian typed at the end turns the draft right-to-left.
-    assert.equal(await editor.getCssValue('direction'), 'ltr');
+    // A Persian paragraph typed at the end turns right-to-left; the English one stays as it was.
     await editor.sendKeys(Key.chord(Key.CONTROL, Key.END));
-    await editor.sendKeys(' سلام دنیا');
-    await eventually(
-      'the draft right-to-left',
-      () => editor.getCssValue('direction'),
-      (d) => d === 'rtl',
-    );
+    await editor.sendKeys(Key.ENTER, 'سلام دنیا');
+    const dirs = () =>
+      driver.executeScript<string[]>(
+        `const ed = document.querySelector(arguments[0]);
+         const w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT);
+         const out = [];
+         for (let n = w.nextNode(); n; n = w.nextNode())
+           if (/Transformers|سلام/.test(n.data)) out.push(getComputedStyle(n.parentElement).direction);
+         return out;`,
+        EDITOR,
+      );
+    await eventually('the Persian paragraph right-to-left', dirs, (d) => d.join() === 'ltr,rtl');
     const text = await draftText(driver);
     assert.ok(text.endsWith('سلام دنیا'), text);
 
@@ -131,9 +136,10 @@ test('writer: typing, "@" citing, a Paper dropped with the pointer, Persian righ
       (t) => t.endsWith('</html>'),
     );
     await toastSays(driver, 'Draft exported to Lumeo_Doc.doc');
-    assert.match(doc, /<body dir='rtl'>/);
+    assert.match(doc, /dir="rtl">سلام دنیا/);
+    const plain = doc.replace(/<[^>]+>/g, '');
     for (const part of ['Trans', 'changed translation', '(Smith, 2020)', '(Doe, 1999)', 'سلام دنیا'])
-      assert.ok(doc.includes(part), `the document holds ${part}`);
+      assert.ok(plain.includes(part), `the document holds ${part}`);
 
     // The whole draft selected and deleted: what the engine leaves behind cites nothing.
     await editor.click();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,7 +48,8 @@ TEST(attachments, Sha256KnownAnswers) {
         {"abc", abc_id},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& [input, digest] : cases)
         EXPECT_EQ(att::sha256_hex(bytes_of(input)), digest) << input.size();
@@ -66,18 +66,24 @@ TEST(attachments, PathsStayInsideTheFolder) {
     EXPECT_EQ(p.value(), folder / (abc_id + ".pdf"));
     EXPECT_EQ(p.value().parent_path(), folder);
     // invalid
-    const std::vector<std::string> invalid = {std::string(), std::string(63, 'a'), std::string(65, 'a'),
-                                              std::string(64, 'A'), std::string(64, 'g'),
-                                              abc_id.substr(0, 63) + " "};
+    const std::vector<std::string> invalid = {std::string(),        std::string(63, 'a'),
+                                              std::string(65, 'a'), std::string(64, 'A'),
+                                              std::string(64, 'g'), abc_id.substr(0, 63) + " "};
     for (const auto& id : invalid)
         EXPECT_FALSE(att::file_path(folder, id).ok()) << id;
     // hostile
-    const std::vector<std::string> hostile = {"../../../etc/passwd", "/etc/passwd", "..", ".",
+    const std::vector<std::string> hostile = {"../../../etc/passwd",
+                                              "/etc/passwd",
+                                              "..",
+                                              ".",
                                               abc_id.substr(0, 61) + "/..",
                                               abc_id.substr(0, 63) + std::string(1, '\0'),
-                                              "..%2F..%2Fetc", "~/x", abc_id + "/../x",
+                                              "..%2F..%2Fetc",
+                                              "~/x",
+                                              abc_id + "/../x",
                                               std::string("\xd9\xbe") + std::string(62, 'a'),
-                                              "$(rm -rf ~)", "a;b|c`d`"};
+                                              "$(rm -rf ~)",
+                                              "a;b|c`d`"};
     for (const auto& id : hostile)
         EXPECT_FALSE(att::file_path(folder, id).ok()) << id;
 }
@@ -120,15 +126,16 @@ TEST_F(folder_fixture, ALinkPlantedInTheFolderIsNotFollowed) {
 TEST(attachments, Base64RoundTripAndRefusals) {
     // [bytes, base64]
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {std::string("\0\xff\x10", 3), "AP8Q"}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff\x10", 3), "AP8Q"}};
     for (const auto& [raw, text] : cases) {
         EXPECT_EQ(att::base64_encode(bytes_of(raw)), text);
         auto back = att::base64_decode(text);
         ASSERT_TRUE(back.ok()) << text;
         EXPECT_EQ(back.value(), bytes_of(raw));
     }
-    for (std::string bad : std::vector<std::string>{"Zg=", "Zg=a", "Z===", "=Zg=", "Zm9v\n", "Zm 9", "Zg==Zg=="})
+    for (std::string bad :
+         std::vector<std::string>{"Zg=", "Zg=a", "Z===", "=Zg=", "Zm9v\n", "Zm 9", "Zg==Zg=="})
         EXPECT_FALSE(att::base64_decode(bad).ok()) << bad;
 }
 
@@ -157,7 +164,8 @@ TEST_F(folder_fixture, BridgeCommandsTakeIdsNeverPaths) {
     ASSERT_TRUE(get.ok);
     EXPECT_EQ(get.value, "YWJj");
     // A path, a name or a foreign window is refused before the file system is asked.
-    for (const auto& id : std::vector<std::string>{"../secret", (root / "secret").string(), "abc.pdf"}) {
+    for (const auto& id :
+         std::vector<std::string>{"../secret", (root / "secret").string(), "abc.pdf"}) {
         EXPECT_FALSE(d.handle("main", msg("attachments.get", id)).ok) << id;
         EXPECT_FALSE(d.handle("main", msg("attachments.remove", id)).ok) << id;
     }

@@ -6,6 +6,7 @@
 
 #include "core/brotli_codec.h"
 #include "core/page_store.h"
+#include "core/percent.h"
 
 namespace {
 

@@ -105,7 +105,8 @@ TEST(UrlPolicy, MailHeaderFields) {
           "mailto:a@b.org?ATTACH=/etc/passwd", "mailto:a@b.org?%61ttach=/etc/passwd",
           "mailto:a@b.org?attachment=x", "mailto:a@b.org?in-reply-to=x", "mailto:a@b.org?from=x",
           "mailto:a@b.org?attach", "mailto:a@b.org?subject=x#&attach=y",
-          "mailto:a@b.org?%zzsubject=x", "mailto:a@b.org?subject%=x", "mailto:a@b.org?=x"})
+          "mailto:a@b.org?%zzsubject=x", "mailto:a@b.org?subject%=x", "mailto:a@b.org?=x",
+          "mailto:a@b.org?subject%00=x", "mailto:a@b.org?%00=x"})
         EXPECT_FALSE(may_hand_over(address)) << address;
     // hostile text inside allowed fields stays the mail program's text
     for (std::string address :

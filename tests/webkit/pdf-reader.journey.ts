@@ -186,8 +186,12 @@ test('PDF reader: a drag over Persian lines clips from where it was pressed to w
         );
         open = name;
       }
-      const lines = await driver.executeScript<Array<{ left: number; right: number; y: number }>>(
-        `const lines = [];
+      // The layer may be drawn again as the reader settles its scale: its lines are read once all are there.
+      const lines = await eventually(
+        `${name}: the text layer's lines`,
+        () =>
+          driver.executeScript<Array<{ left: number; right: number; y: number }>>(
+            `const lines = [];
          for (const s of document.querySelectorAll('#pdfTextLayer span')) {
            const r = s.getBoundingClientRect();
            if (!s.textContent.trim() || s.querySelector('span') || !r.width) continue;
@@ -196,6 +200,8 @@ test('PDF reader: a drag over Persian lines clips from where it was pressed to w
            else lines.push({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
          }
          return lines.sort((a, b) => a.top - b.top).map((l) => ({ left: l.left, right: l.right, y: (l.top + l.bottom) / 2 }));`,
+          ),
+        (l) => l.length > Math.max(from[0], to[0]),
       );
       const at = ([n, end]: [number, 'left' | 'right']) => ({
         x: end === 'left' ? lines[n].left + 2 : lines[n].right - 2,

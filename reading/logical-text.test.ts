@@ -1,6 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formOf, groupLines, lineText, logicalText, plainLetters, restoreNonJoiners, type Piece } from './logical-text.ts';
+import {
+  formOf,
+  groupLines,
+  lineText,
+  logicalText,
+  plainLetters,
+  restoreNonJoiners,
+  selectionOrder,
+  type Piece,
+} from './logical-text.ts';
 
 /** Pieces laid out left to right from `x`, each `w` wide, with `gap` between them, on a line at `top`. */
 function row(texts: string[], { x = 100, w = 10, gap = 0, top = 0, h = 20 } = {}): Piece[] {
@@ -18,6 +27,11 @@ const lines: Array<[string, Piece[], string]> = [
   ['the lam-alef ligature', row(['ﺖ', 'ﺳ', 'ا', ' ', 'زم', 'ﻻ']), 'لازم است'],
   ['a non-joiner seen from an initial form after a joining letter', row(['ﻢ', 'ﻫ', 'ا', 'ﻮ', 'ﺧ', 'ی', 'م']), 'می\u200cخواهم'],
   ['a non-joiner seen from a final form before a letter', row(['ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ']), 'مقاله\u200cی'],
+  [
+    'a non-joiner seen from an isolated form before a letter',
+    row(['ﯼ', 'ﺍ', 'ﻩ', 'ﮊ', 'ﺍ', 'ﻭ', 'ﺮ', 'ﯾ', 'ﺯ']),
+    'زیرواژه\u200cای',
+  ],
   [
     'digits and Latin stay left to right inside a right-to-left line',
     row(['ﺖ', 'ﺳ', 'ا', ' ', '2023', ' ', 'ﺎ', 'ﺑ', ' ', '۱۴۰۲', ' ', 'ل', 'ﺎ', 'ﺳ']),
@@ -72,4 +86,24 @@ test('presentation forms', () => {
 
 test('non-joiners are not invented where the forms show letters joined or unknown', () => {
   for (const s of ['ﻓﺎرﺳی', 'سلام', 'ﺑﺮاﺑﺮ', 'ﻻزم']) assert.equal(restoreNonJoiners(s).includes('\u200c'), false, s);
+});
+
+test('selection order: right-to-left stretches of a line in reading order, the rest as the document has it', () => {
+  const heading = row(['ی', 'ﺳ', 'ر', 'ﺎ', 'ﻓ'], { top: 0 });
+  const mixed = row(['ﺪ', 'ﯾ', 'ﺪ', 'ﺟ', ' ', 'PDF', ' ', 'ی', 'ﻪ', 'ﻟ', 'ﺎ', 'ﻘ', 'ﻣ'], { top: 40 });
+  const english = row(['Reading ', 'is ', 'a ', 'conversation'], { top: 80, w: 40 });
+  // Two columns side by side: the document gives the left column's lines first.
+  const left = row(['left one'], { top: 120, w: 80 });
+  const right = row(['right one'], { top: 120, x: 400, w: 80 });
+  const leftTwo = row(['left two'], { top: 160, w: 80 });
+  const pieces = [...heading, ...mixed, ...english, ...left, ...leftTwo, ...right, { ...row([''], { top: 0 })[0] }];
+  const text = (order: number[]) => order.map((i) => pieces[i].text).join('|');
+  assert.equal(
+    text(selectionOrder(pieces)),
+    'ﻓ|ﺎ|ر|ﺳ|ی|ﻣ|ﻘ|ﺎ|ﻟ|ﻪ|ی| |PDF| |ﺟ|ﺪ|ﯾ|ﺪ|Reading |is |a |conversation|left one|left two|right one|',
+  );
+  assert.deepEqual(
+    [...selectionOrder(pieces)].sort((a, b) => a - b),
+    pieces.map((_, i) => i),
+  );
 });

@@ -191,3 +191,37 @@ export function lineText(pieces: Piece[]): string {
 export function logicalText(pieces: Piece[]): string {
   return groupLines(pieces).map(lineText).join('\n');
 }
+
+/**
+ * The order, as indices into `pieces` (given in the document's order), in which a
+ * selection should run through them: the document's order, except that each
+ * stretch of consecutive pieces on one line that holds right-to-left letters goes
+ * in reading order. Producers draw such lines in visual order, and the engine
+ * selects in the document's order, so a drag from a right-to-left line's start
+ * would otherwise take the pieces at its far end.
+ */
+export function selectionOrder(pieces: Piece[]): number[] {
+  const order: number[] = [];
+  let run: number[] = [];
+  const flush = () => {
+    const rtl = run.some((i) => RTL_LETTER.test(pieces[i].text));
+    if (rtl && run.length > 1) {
+      const index = new Map(run.map((i) => [pieces[i], i]));
+      const ordered = readingOrder(run.map((i) => pieces[i])).map((o) => index.get(o.piece)!);
+      // Empty pieces have no place in reading; they keep to the stretch's end.
+      order.push(...ordered, ...run.filter((i) => !ordered.includes(i)));
+    } else order.push(...run);
+    run = [];
+  };
+  for (let i = 0; i < pieces.length; i++) {
+    if (run.length) {
+      const first = pieces[run[0]];
+      const p = pieces[i];
+      const overlap = Math.min(first.bottom, p.bottom) - Math.max(first.top, p.top);
+      if (overlap < 0.5 * Math.min(p.bottom - p.top, first.bottom - first.top)) flush();
+    }
+    run.push(i);
+  }
+  flush();
+  return order;
+}

@@ -23,7 +23,7 @@ import { onPageShown, piecesOf, resetFind, wireFind } from './reader-find.ts';
 import { resetSide, showSidePage, wireSide } from './reader-side.ts';
 import { setSnipMode, wireSnip } from './visual-snip.ts';
 import { selectedText } from './selected-text.ts';
-import { addSelectionEnd, wireTextSelection } from './text-selection.ts';
+import { addSelectionEnd, orderForSelection, wireTextSelection } from './text-selection.ts';
 
 let els: ReaderElements;
 let textLayer: TextLayer | null = null;
@@ -118,6 +118,7 @@ async function renderPage(num: number): Promise<void> {
       els.textLayer.style.setProperty('--total-scale-factor', String(scale));
       textLayer = new (await loadPdfjs()).TextLayer({ textContentSource: content, container: els.textLayer, viewport });
       await textLayer.render();
+      orderForSelection();
       addSelectionEnd();
       onPageShown(num, viewport);
     }

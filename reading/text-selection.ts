@@ -6,6 +6,8 @@
 // points, and it is kept right beside the selection's moving end, so that a
 // point over empty space means "up to here" (pdf.js's viewer does the same).
 
+import { selectionOrder, type Piece } from './logical-text.ts';
+
 const END_CLASS = 'endOfContent';
 
 let layer: HTMLElement | null = null;
@@ -25,6 +27,43 @@ export function addSelectionEnd(): void {
   if (!layer) return;
   end ??= Object.assign(document.createElement('div'), { className: END_CLASS });
   reset();
+}
+
+/**
+ * Puts the layer's pieces of each right-to-left or mixed line in reading order,
+ * so that a drag selects from where it was pressed to where it is released as
+ * the line reads. The pieces are placed absolutely: their order moves nothing.
+ */
+export function orderForSelection(): void {
+  if (!layer) return;
+  // Stretches of text pieces under one parent; a line break or a group of pieces ends one.
+  const stretches: HTMLElement[][] = [];
+  for (const parent of [layer, ...layer.querySelectorAll('span')]) {
+    let stretch: HTMLElement[] = [];
+    for (const child of parent.children) {
+      if (child instanceof HTMLElement && child.tagName === 'SPAN' && !child.querySelector('span')) stretch.push(child);
+      else if (stretch.length) {
+        stretches.push(stretch);
+        stretch = [];
+      }
+    }
+    if (stretch.length) stretches.push(stretch);
+  }
+  // Every box is read before any piece moves, so the page is laid out once.
+  const boxes = stretches.map((spans) =>
+    spans.map((span): Piece => {
+      const r = span.getBoundingClientRect();
+      return { text: span.textContent ?? '', left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+    }),
+  );
+  stretches.forEach((spans, k) => {
+    if (spans.length < 2) return;
+    const parent = spans[0].parentNode!;
+    const after = spans[spans.length - 1].nextSibling;
+    const fragment = document.createDocumentFragment();
+    fragment.append(...selectionOrder(boxes[k]).map((i) => spans[i]));
+    parent.insertBefore(fragment, after);
+  });
 }
 
 function follow(): void {

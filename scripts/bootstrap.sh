@@ -19,6 +19,7 @@ PACKAGES=(
   texlive-binaries texlive-base biber texlive-bibtex-extra
   # the writer's exports opened by the real tools in the tests: LibreOffice converts the
   # .docx to PDF, XeLaTeX (with XePersian and a Persian font) compiles the .tex, pdftotext reads both
+  # (and is the reference the reader's Persian clippings are compared with)
   libreoffice-writer-nogui texlive-xetex texlive-lang-arabic fonts-farsiweb poppler-utils
   # the Debian package (make package): building it, validating its metadata and checking it
   dpkg-dev lintian desktop-file-utils appstream

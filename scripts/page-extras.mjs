@@ -11,13 +11,31 @@ export async function copyPdfjsAssets(root, out) {
   const src = path.join(root, 'node_modules', 'pdfjs-dist');
   const dst = path.join(out, 'pdfjs');
   await mkdir(dst, { recursive: true });
-  await cp(path.join(src, 'build', 'pdf.worker.min.mjs'), path.join(dst, 'pdf.worker.min.mjs'));
+  const worker = await readFile(path.join(src, 'build', 'pdf.worker.min.mjs'), 'utf8');
+  await writeFile(path.join(dst, 'pdf.worker.min.mjs'), logicalGlyphText(worker));
   for (const dir of ['cmaps', 'standard_fonts', 'iccs']) await cp(path.join(src, dir), path.join(dst, dir), { recursive: true });
   // The script sandbox (quickjs) serves form scripting, which the reader leaves off.
   await cp(path.join(src, 'wasm'), path.join(dst, 'wasm'), {
     recursive: true,
     filter: (f) => !/quickjs/i.test(path.basename(f)) || /^LICENSE/.test(path.basename(f)),
   });
+}
+
+// pdf.js joins a run's glyph texts and reverses right-to-left runs letter by
+// letter, so a glyph standing for several letters (the lam-alef ligature an
+// office suite maps to "لا", a letter with its mark) comes out reversed ("ال"),
+// which no later step can tell from a real "ال". Its text is reversed once
+// beforehand, so the run's reversal puts it back in logical order.
+const GLYPH_TEXT = /const ([\w$]+)=([\w$]+)\.unicode;if\(saveLastChar\(\1\)\)/g;
+const REVERSED_IF_RTL =
+  '(t=>t.length>1&&/^[\\u0590-\\u08ff\\ufb1d-\\ufdff\\ufe70-\\ufeff]/.test(t)?Array.from(t).reverse().join(""):t)';
+
+/** pdf.js's worker with several-letter right-to-left glyph texts kept in logical order. */
+export function logicalGlyphText(worker) {
+  const found = worker.match(GLYPH_TEXT) ?? [];
+  // A pdf.js whose worker reads differently must be looked at again, not shipped unmended.
+  if (found.length !== 1) throw new Error(`pdf.js worker: expected one glyph-text step to mend, found ${found.length}`);
+  return worker.replace(GLYPH_TEXT, (_, v, g) => `const ${v}=${REVERSED_IF_RTL}(${g}.unicode);if(saveLastChar(${v}))`);
 }
 
 /** The package folder (node_modules/<name> or node_modules/@scope/<name>) an input path lies in. */

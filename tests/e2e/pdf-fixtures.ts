@@ -24,6 +24,9 @@ export const PERSIAN_LINES = [
   'مقاله‌ی PDF جدید',
 ];
 
+/** The English line the Chromium-printed Persian fixture ends with. */
+export const ENGLISH_LINE = 'Reading is a conversation with the author.';
+
 /** A text page's lines: what the three-page and long files print on page `n`. */
 export function textLines(n: number, count: number): string[] {
   return [
@@ -70,7 +73,8 @@ async function persianByChromium(browser: Browser): Promise<Uint8Array> {
     (await face('latin', 'U+0000-00FF'));
   const page = await browser.newPage();
   try {
-    const body = PERSIAN_LINES.map((l) => `<p>${l}</p>`).join('');
+    // An English line after the Persian ones makes the page a mixed one.
+    const body = PERSIAN_LINES.map((l) => `<p>${l}</p>`).join('') + `<p dir="ltr">${ENGLISH_LINE}</p>`;
     await page.setContent(
       `<html dir="rtl"><style>${css} body{font:24px V;margin:40px} p{margin:0 0 18px}</style><body>${body}</body></html>`,
     );

@@ -1,9 +1,19 @@
 // The PDF reader: opening files, paging, the pen, clipping and registering,
 // failures that must leave the reader usable, and the pdf.js worker.
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import type { Page } from '@playwright/test';
 import { test, expect, openApp, consoleLines } from './helpers.ts';
-import { COMMITTED, PERSIAN_LINES, pdfFixtures, openReader, choose, shown, type PdfFixtures } from './pdf-fixtures.ts';
+import {
+  COMMITTED,
+  ENGLISH_LINE,
+  PERSIAN_LINES,
+  pdfFixtures,
+  openReader,
+  choose,
+  shown,
+  type PdfFixtures,
+} from './pdf-fixtures.ts';
 
 type Rec = Record<string, any> & { id: string };
 
@@ -358,6 +368,31 @@ test('a wide page stays reachable; a huge page is drawn smaller with a warning',
   expect(dark).toBeGreaterThan(0);
 });
 
+/** Page 1's lines as pdftotext reads them. */
+function pdftotextLines(file: string): string[] {
+  return execFileSync('pdftotext', ['-f', '1', '-l', '1', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' }).split('\n');
+}
+
+/**
+ * A line folded to what pdftotext and the clipping must agree on: ordinary
+ * letters in order, without direction marks, non-joiners (pdftotext drops
+ * some) or blanks (pdftotext moves them across a change of direction), and
+ * "ال" and "لا" alike, since pdftotext reverses an office suite's lam-alef
+ * ligature. The clipping's own blanks, non-joiners and ligature order are
+ * checked against the source lines.
+ */
+function folded(lines: string[]): string[] {
+  return lines
+    .map((l) =>
+      l
+        .normalize('NFKC')
+        .replace(/[\u200c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '')
+        .replace(/ال/g, 'لا')
+        .replace(/\s+/g, ''),
+    )
+    .filter(Boolean);
+}
+
 test('Persian clippings read in logical order with ordinary letters', async ({ page, tid }) => {
   await openReader(page, tid);
   const files = [fx.persianChromium, ...['an office suite', 'xetex'].map((p) => path.join(COMMITTED, `persian by ${p}.pdf`))];
@@ -382,10 +417,71 @@ test('Persian clippings read in logical order with ordinary letters', async ({ p
       .replace(/<\/blockquote>.*$/, '')
       .split('<br>');
     equal[path.basename(f)] = PERSIAN_LINES.filter((l, i) => lines[i] === l).length;
+    // Every line of the page, in pdftotext's order and with its words.
+    expect(folded(lines), path.basename(f)).toEqual(folded(pdftotextLines(f)));
+    if (f === fx.persianChromium) expect(lines[PERSIAN_LINES.length]).toBe(ENGLISH_LINE);
   }
   console.log('Persian lines clipped equal to the source (of 5):', JSON.stringify(equal));
-  expect(equal['persian by chromium.pdf']).toBe(5);
-  expect(equal['persian by xetex.pdf']).toBe(5);
-  // The office suite's lam-alef ligature comes back reversed from the engine's text; one line is known to differ.
-  expect(equal['persian by an office suite.pdf']).toBeGreaterThanOrEqual(4);
+  expect(equal).toEqual({ 'persian by chromium.pdf': 5, 'persian by an office suite.pdf': 5, 'persian by xetex.pdf': 5 });
+});
+
+/** The text layer's lines, top first: their left and right ends and middle height, in page pixels. */
+function layerLines(page: Page): Promise<Array<{ left: number; right: number; y: number }>> {
+  return page.$$eval('#pdfTextLayer span', (spans) => {
+    const lines: Array<{ left: number; right: number; top: number; bottom: number }> = [];
+    for (const span of spans) {
+      const r = span.getBoundingClientRect();
+      if (!span.textContent?.trim() || span.querySelector('span') || !r.width) continue;
+      const line = lines.find((l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) > r.height / 2);
+      if (line) Object.assign(line, { left: Math.min(line.left, r.left), right: Math.max(line.right, r.right) });
+      else lines.push({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+    }
+    return lines.sort((a, b) => a.top - b.top).map((l) => ({ left: l.left, right: l.right, y: (l.top + l.bottom) / 2 }));
+  });
+}
+
+test('a drag over right-to-left and mixed lines clips from where it was pressed to where it was released', async ({
+  page,
+  tid,
+}) => {
+  await openReader(page, tid);
+  // [file, press: line and end, release: line and end, the lines clipped]
+  const drags: Array<[string, [number, 'left' | 'right'], [number, 'left' | 'right'], string[]]> = [
+    ['chromium', [0, 'right'], [5, 'right'], [...PERSIAN_LINES, ENGLISH_LINE]],
+    ['chromium', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+    ['an office suite', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+    ['an office suite', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+    ['xetex', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+    ['xetex', [2, 'right'], [3, 'left'], PERSIAN_LINES.slice(2, 4)],
+  ];
+  let open = '';
+  for (const [producer, from, to, expected] of drags) {
+    const file = producer === 'chromium' ? fx.persianChromium : path.join(COMMITTED, `persian by ${producer}.pdf`);
+    if (open !== file) {
+      await page.$$eval('#pdfTextLayer > :not(.endOfContent)', (els) =>
+        els.forEach((el) => el.setAttribute('data-previous', '')),
+      );
+      await choose(page, file);
+      await expect(page.locator('#pdfTextLayer [data-previous]')).toHaveCount(0);
+      await expect(page.locator('#pdfTextLayer')).toContainText('PDF');
+      open = file;
+    }
+    const lines = await layerLines(page);
+    // Just inside the line's end, on its first or last letter.
+    const at = ([n, end]: [number, 'left' | 'right']) =>
+      [end === 'left' ? lines[n].left + 2 : lines[n].right - 2, lines[n].y] as const;
+    // A press inside the previous selection would drag that selection instead.
+    await page.evaluate(() => getSelection()!.removeAllRanges());
+    const before = new Set((await papers(page)).map((p) => p.id));
+    await page.mouse.move(...at(from));
+    await page.mouse.down();
+    await page.mouse.move(...at(to), { steps: 10 });
+    await page.mouse.up();
+    await toast(page).evaluate((el) => (el.textContent = ''));
+    await page.getByText('VazAduz Selection').click();
+    await expect(toast(page)).toHaveText('Clipped!');
+    const clip = (await papers(page)).find((p) => !before.has(p.id))!;
+    const text = clip.notes.replace(/^<blockquote>/, '').replace(/<\/blockquote>.*$/, '');
+    expect(text.split('<br>'), `${producer}: dragged from line ${from} to line ${to}`).toEqual(expected);
+  }
 });

@@ -145,3 +145,81 @@ test('PDF reader: open, select and clip, the pen, a snip to the clipboard', asyn
     await app.quit();
   }
 });
+
+/** The line the committed Chromium-printed file ends with. */
+const ENGLISH_LINE = 'Reading is a conversation with the author.';
+
+/** The lines the committed Persian files print (tests/fixtures/pdf/), in logical order. */
+const PERSIAN_LINES = [
+  'فارسی',
+  'می‌خواهم کتاب‌ها را بخوانم',
+  'سلام، کلاس فلسفه لازم است',
+  'سال ۱۴۰۲ برابر با 2023 است',
+  'مقاله‌ی PDF جدید',
+];
+
+test('PDF reader: a drag over Persian lines clips from where it was pressed to where it was released', async () => {
+  const app = await startApp('pdf-reader-persian');
+  const { driver } = app;
+  try {
+    await driver.findElement(By.css('#nav-pdfreader')).click();
+    // [file, press: line and end, release: line and end, the lines clipped]
+    const drags: Array<[string, [number, 'left' | 'right'], [number, 'left' | 'right'], string[]]> = [
+      ['persian and english by chromium.pdf', [0, 'right'], [5, 'right'], [...PERSIAN_LINES, ENGLISH_LINE]],
+      ['persian and english by chromium.pdf', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+      ['persian by xetex.pdf', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+      ['persian by xetex.pdf', [1, 'right'], [2, 'left'], PERSIAN_LINES.slice(1, 3)],
+      ['persian by an office suite.pdf', [0, 'right'], [4, 'left'], PERSIAN_LINES],
+      ['persian by an office suite.pdf', [2, 'right'], [3, 'left'], PERSIAN_LINES.slice(2, 4)],
+    ];
+    let open = '';
+    for (const [name, from, to, expected] of drags) {
+      if (open !== name) {
+        await driver.findElement(By.css('#pdfFileInput')).sendKeys(path.resolve('tests/fixtures/pdf', name));
+        await eventually(
+          `${name} shown with its text layer`,
+          () =>
+            driver.executeScript<string>(
+              `return document.getElementById('pdfFileName').textContent + '|' + document.getElementById('pdfTextLayer').textContent;`,
+            ),
+          (t) => t.startsWith(`${name}|`) && t.includes('PDF'),
+        );
+        open = name;
+      }
+      // The layer may be drawn again as the reader settles its scale: its lines are read once all are there.
+      const lines = await eventually(
+        `${name}: the text layer's lines`,
+        () =>
+          driver.executeScript<Array<{ left: number; right: number; y: number }>>(
+            `const lines = [];
+         for (const s of document.querySelectorAll('#pdfTextLayer span')) {
+           const r = s.getBoundingClientRect();
+           if (!s.textContent.trim() || s.querySelector('span') || !r.width) continue;
+           const l = lines.find((l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) > r.height / 2);
+           if (l) Object.assign(l, { left: Math.min(l.left, r.left), right: Math.max(l.right, r.right) });
+           else lines.push({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+         }
+         return lines.sort((a, b) => a.top - b.top).map((l) => ({ left: l.left, right: l.right, y: (l.top + l.bottom) / 2 }));`,
+          ),
+        (l) => l.length > Math.max(from[0], to[0]),
+      );
+      const at = ([n, end]: [number, 'left' | 'right']) => ({
+        x: end === 'left' ? lines[n].left + 2 : lines[n].right - 2,
+        y: lines[n].y,
+      });
+      await driver.executeScript('getSelection().removeAllRanges();');
+      const before = new Set((await allPapers(driver)).map((p) => String(p.id)));
+      await pointerDrag(driver, at(from), at(to));
+      await driver.findElement(By.css('#pdfClipBtn')).click();
+      const clip = await eventually('the clipping stored', async () =>
+        (await allPapers(driver)).find((p) => !before.has(String(p.id))),
+      );
+      const text = String(clip!.notes)
+        .replace(/^<blockquote>/, '')
+        .replace(/<\/blockquote>.*$/, '');
+      assert.deepEqual(text.split('<br>'), expected, `${name}: dragged from line ${from} to line ${to}`);
+    }
+  } finally {
+    await app.quit();
+  }
+});

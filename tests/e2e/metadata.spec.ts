@@ -2,7 +2,7 @@
 // shows the correction in the library list, the citation styles and an
 // export; edits never overwrite a change made elsewhere.
 import { readFile } from 'node:fs/promises';
-import type { Page } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
 import { test, expect, openApp } from './helpers.ts';
 
 type Rec = Record<string, unknown> & { id: string };
@@ -42,12 +42,13 @@ async function openEditor(page: Page, title: string): Promise<void> {
   await expect(form(page)).toBeVisible();
 }
 
-async function citationTexts(page: Page, style: string): Promise<string[]> {
+// The citation styles view in `style`; its references are read with retrying assertions, since a
+// list drawn from an earlier visit may be replaced while it is read.
+async function citationList(page: Page, style: string): Promise<Locator> {
   await page.locator('#nav-citation').click();
   await page.locator('#view-citation button', { hasText: style }).click();
-  await expect(page.locator('#view-citation').locator('.cite-text').first()).toBeVisible();
   if (style === 'BibTeX') await expect(page.locator('#view-citation')).toHaveAttribute('data-cite-style', 'BIB');
-  return page.locator('#view-citation .cite-text').allInnerTexts();
+  return page.locator('#view-citation .cite-text');
 }
 
 test("a Persian result's authors and year corrected: the list, the styles and the export follow", async ({ page, tid }) => {
@@ -114,14 +115,17 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   await expect(row.locator('.lib-row-year')).toHaveText(' • 1387');
 
   // The citation styles: two names, the organisation never split; BibTeX in its full name form.
-  expect(await citationTexts(page, 'APA 7')).toEqual([
-    'ابوالفضل بیهقی & Food and Agriculture Organization (1387). تاریخ بیهقی. Ganjoor.',
-  ]);
-  expect(await citationTexts(page, 'Chicago')).toEqual([
-    'ابوالفضل بیهقی and Food and Agriculture Organization. "تاریخ بیهقی." Ganjoor (1387).',
-  ]);
-  expect((await citationTexts(page, 'BibTeX'))[0]).toContain(
+  await expect(await citationList(page, 'APA 7')).toHaveText(
+    ['ابوالفضل بیهقی & Food and Agriculture Organization (1387). تاریخ بیهقی. Ganjoor.'],
+    { useInnerText: true },
+  );
+  await expect(await citationList(page, 'Chicago')).toHaveText(
+    ['ابوالفضل بیهقی and Food and Agriculture Organization. "تاریخ بیهقی." Ganjoor (1387).'],
+    { useInnerText: true },
+  );
+  await expect((await citationList(page, 'BibTeX')).first()).toContainText(
     'author = "بیهقی, ابوالفضل and {Food and Agriculture Organization}", title = "تاریخ بیهقی", journal = "Ganjoor", year = "1387"',
+    { useInnerText: true },
   );
 
   // The BibTeX export of the library.
@@ -145,9 +149,10 @@ test("a Persian result's authors and year corrected: the list, the styles and th
   expect('year' in cleared).toBe(false);
   expect((cleared.csl as Rec).issued).toBeUndefined();
   await expect(row.locator('.lib-row-year')).toHaveText(' • n.d.');
-  expect(await citationTexts(page, 'APA 7')).toEqual([
-    'ابوالفضل بیهقی & Food and Agriculture Organization (n.d.). تاریخ بیهقی. Ganjoor.',
-  ]);
+  await expect(await citationList(page, 'APA 7')).toHaveText(
+    ['ابوالفضل بیهقی & Food and Agriculture Organization (n.d.). تاریخ بیهقی. Ganjoor.'],
+    { useInnerText: true },
+  );
 });
 
 test('an edit never overwrites a change made elsewhere, and unsaved edits survive it', async ({ page, tid }) => {

@@ -16,6 +16,17 @@ function findNode(driver: WebDriver, hex: string): Promise<{ x: number; y: numbe
   return driver.executeScript(graphNodeCentre, hex);
 }
 
+/** The node's centre once two frames in a row draw it at the same place (the canvas may still be catching up). */
+async function settledNode(driver: WebDriver, hex: string): Promise<{ x: number; y: number } | null> {
+  const before = await findNode(driver, hex);
+  if (!before) return null;
+  await driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
+  const after = await findNode(driver, hex);
+  return after && near(before, after, 1) ? after : null;
+}
+
 const near = (a: { x: number; y: number } | null, b: { x: number; y: number }, within = 2) =>
   !!a && Math.abs(a.x - b.x) < within && Math.abs(a.y - b.y) < within;
 
@@ -155,7 +166,7 @@ test('graph: 2,000 Papers narrowed by tag and year; two picks among many send th
       (t) => t === 'Resume',
     );
 
-    const first = (await eventually('the Crossref node drawn', () => findNode(driver, ORANGE)))!;
+    const first = (await eventually('the Crossref node drawn', () => settledNode(driver, ORANGE)))!;
     await driver
       .actions({ async: true })
       .move({ origin: Origin.VIEWPORT, x: Math.round(first.x), y: Math.round(first.y) })
@@ -167,7 +178,7 @@ test('graph: 2,000 Papers narrowed by tag and year; two picks among many send th
       .actions({ async: true })
       .move({ origin: driver.findElement(By.css('#nexusRefresh')) })
       .perform();
-    const second = (await eventually('the Semantic Scholar node drawn', () => findNode(driver, BLUE)))!;
+    const second = (await eventually('the Semantic Scholar node drawn', () => settledNode(driver, BLUE)))!;
     await driver
       .actions({ async: true })
       .move({ origin: Origin.VIEWPORT, x: Math.round(second.x), y: Math.round(second.y) })
